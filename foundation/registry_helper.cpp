@@ -1,0 +1,402 @@
+#include "foundation/registry_helper.h"
+
+#include "foundation/guid.h"
+#include "foundation/log.h"
+#include "foundation/registry_security_descriptor.h"
+
+#include <bit>
+#include <cwchar>
+#include <set>
+
+using Common::Error::Report;
+
+namespace Win32Helper::RegistryHelper
+{
+namespace
+{
+
+constexpr REGSAM kOpenAccess = KEY_READ | KEY_WRITE | KEY_WOW64_64KEY;
+constexpr REGSAM kCreateAccess = kOpenAccess | DELETE | WRITE_DAC;
+constexpr DWORD kMaxKeyNameLength = 255;
+
+// The names under which failures are recorded, where more than one function does the work.
+constexpr char kGetSubKeyNames[] = "Win32Helper::RegistryHelper::GetSubKeyNames";
+constexpr char kTryGetStringValue[] = "Win32Helper::RegistryHelper::TryGetStringValue";
+
+LSTATUS ReadSubKeyName(HKEY key, DWORD index, DWORD capacity, std::wstring& name)
+{
+    wchar_t buffer[kMaxKeyNameLength + 1];
+    const LSTATUS status = RegEnumKeyW(key, index, buffer, std::min<DWORD>(capacity, ARRAYSIZE(buffer)));
+    if (status == ERROR_SUCCESS)
+    {
+        name = buffer;
+    }
+    return status;
+}
+
+// Appends names until there are count of them. Returns what stopped it before that.
+LSTATUS ReadSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::wstring>& names)
+{
+    names.clear();
+    for (DWORD index = 0; index < count; ++index)
+    {
+        std::wstring name;
+        if (const LSTATUS status = ReadSubKeyName(key, index, capacity, name); status != ERROR_SUCCESS)
+        {
+            return status;
+        }
+        names.push_back(std::move(name));
+    }
+    return ERROR_SUCCESS;
+}
+
+EErrorCode EnumerationFailureCode(LSTATUS status)
+{
+    switch (status)
+    {
+    case ERROR_NO_MORE_ITEMS:
+        return kErr_NotFound;
+    case ERROR_MORE_DATA:
+        return kErr_OutOfBounds;
+    default:
+        return kErr_CannotRead;
+    }
+}
+
+EErrorCode SetValue(const char* function, HKEY key, const wchar_t* name, DWORD kind, std::span<const std::byte> bytes)
+{
+    if (bytes.size() > MAXDWORD)
+    {
+        return Report(function, kErr_CannotWrite);
+    }
+    const LSTATUS status = RegSetValueExW(key, name, 0, kind, reinterpret_cast<const BYTE*>(bytes.data()),
+                                          static_cast<DWORD>(bytes.size()));
+    return status == ERROR_SUCCESS ? kErr_None : Report(function, WriteFailureCode(status));
+}
+
+// One RegQueryValueExW, and what its answer means to a reader that expects one kind of value.
+struct Query
+{
+    Query(HKEY key, const wchar_t* name, DWORD expected, std::span<std::byte> buffer)
+        : expectedKind(expected), kind(expected),
+          size(static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD))), hasKey(key != nullptr)
+    {
+        if (hasKey)
+        {
+            status = RegQueryValueExW(key, name, nullptr, &kind, reinterpret_cast<BYTE*>(buffer.data()), &size);
+        }
+    }
+
+    bool IsAbsent() const { return status == ERROR_FILE_NOT_FOUND; }
+
+    // Records a failure. An absent value is none.
+    EErrorCode Check(const char* function, EErrorCode otherFailure) const
+    {
+        if (!hasKey || (status == ERROR_SUCCESS && kind != expectedKind))
+        {
+            return Report(function, kErr_InvalidParameter);
+        }
+        if (status == ERROR_SUCCESS || IsAbsent())
+        {
+            return kErr_None;
+        }
+        return Report(function, status == ERROR_KEY_DELETED ? kErr_Unavailable : otherFailure);
+    }
+
+    DWORD expectedKind;
+    DWORD kind;
+    DWORD size;
+    bool hasKey;
+    LSTATUS status = ERROR_INVALID_HANDLE;
+};
+
+} // namespace
+
+EErrorCode CheckKeyName(std::wstring_view name)
+{
+    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(L'\\') != std::wstring_view::npos)
+    {
+        return REPORT_ERROR(kErr_InvalidParameter);
+    }
+    return kErr_None;
+}
+
+EErrorCode CreateSubKey(HKEY parent, const wchar_t* name, DWORD options, CRegistryKey& key)
+{
+    SECURITY_ATTRIBUTES attributes = {sizeof(attributes), nullptr, FALSE};
+    HKEY created = nullptr;
+    DWORD disposition = 0;
+    if (CRegistrySecurityDescriptor::GetSecurityDescriptor(&attributes.lpSecurityDescriptor) != kErr_None ||
+        RegCreateKeyExW(parent, name, 0, nullptr, options, kCreateAccess, &attributes, &created, &disposition) !=
+            ERROR_SUCCESS)
+    {
+        return REPORT_ERROR(kErr_CannotOpen);
+    }
+    key.Reset(created);
+    return disposition == REG_OPENED_EXISTING_KEY ? REPORT_ERROR(kErr_AlreadyExists) : kErr_None;
+}
+
+EErrorCode TryOpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
+{
+    HKEY opened = nullptr;
+    const LSTATUS status = RegOpenKeyExW(parent, name, 0, kOpenAccess, &opened);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_KEY_DELETED)
+    {
+        Common::Log::Debug(L"Win32Helper::RegistryHelper::TryOpenSubKeyError %ld %s", status, name);
+        return REPORT_ERROR(kErr_CannotOpen);
+    }
+    key.Reset(status == ERROR_SUCCESS ? opened : nullptr);
+    return kErr_None;
+}
+
+EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
+{
+    RETURN_IF_ERROR(TryOpenSubKey(parent, name, key));
+    return key ? kErr_None : REPORT_ERROR(kErr_NotFound, L"%s", name);
+}
+
+bool IsKeyDeleted(HKEY key)
+{
+    return RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;
+}
+
+EErrorCode GetSubKeysInfo(HKEY key, DWORD& count, DWORD& nameCapacity)
+{
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &nameCapacity, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+    {
+        count = nameCapacity = 0;
+        return REPORT_ERROR(kErr_CannotRead);
+    }
+    ++nameCapacity;
+    return kErr_None;
+}
+
+EErrorCode GetValuesCount(HKEY key, DWORD& count)
+{
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                         nullptr) != ERROR_SUCCESS)
+    {
+        count = 0;
+        return REPORT_ERROR(kErr_CannotRead);
+    }
+    return kErr_None;
+}
+
+EErrorCode GetSubKeyName(HKEY key, DWORD index, DWORD capacity, std::optional<std::wstring>& name)
+{
+    const LSTATUS status = ReadSubKeyName(key, index, capacity, name.emplace());
+    if (status == ERROR_SUCCESS)
+    {
+        return kErr_None;
+    }
+    name.reset();
+    const EErrorCode code = EnumerationFailureCode(status);
+    return code == kErr_CannotRead ? kErr_None : REPORT_ERROR(code);
+}
+
+EErrorCode GetSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::wstring>& names)
+{
+    const LSTATUS status = ReadSubKeyNames(key, count, capacity, names);
+    return status == ERROR_SUCCESS ? kErr_None : Report(kGetSubKeyNames, EnumerationFailureCode(status));
+}
+
+// A walk by index skips a name only if one that it has already read is deleted under it. So a walk missed nothing if
+// the next walk finds all of its names again.
+LSTATUS SnapshotSubKeyNames(HKEY key, std::vector<std::wstring>& names)
+{
+    constexpr int kMaxWalks = 100; // Only a hostile process keeps this many from agreeing.
+
+    std::set<std::wstring> previous;
+    for (int walk = 0; walk < kMaxWalks; ++walk)
+    {
+        if (const LSTATUS status = ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names); status != ERROR_NO_MORE_ITEMS)
+        {
+            names.clear();
+            return status;
+        }
+
+        // A key that is made in front of the walk repeats a name.
+        std::set<std::wstring> current;
+        std::erase_if(names, [&](const std::wstring& name) { return !current.insert(name).second; });
+        if (names.empty() || (walk > 0 && std::ranges::includes(current, previous)))
+        {
+            break;
+        }
+        previous = std::move(current);
+    }
+    return ERROR_SUCCESS;
+}
+
+EErrorCode ListSubKeys(HKEY key, std::vector<std::wstring>& names)
+{
+    DWORD count = 0;
+    DWORD capacity = 0;
+    RETURN_IF_ERROR(GetSubKeysInfo(key, count, capacity));
+    if (const LSTATUS status = SnapshotSubKeyNames(key, names); status != ERROR_SUCCESS)
+    {
+        std::ignore = Report(kGetSubKeyNames, EnumerationFailureCode(status));
+    }
+    return kErr_None;
+}
+
+EErrorCode SetDwValue(HKEY key, const wchar_t* name, DWORD value)
+{
+    return key ? SetValue(THIS_FUNCTION, key, name, REG_DWORD, std::as_bytes(std::span(&value, 1)))
+               : REPORT_ERROR(kErr_InvalidParameter);
+}
+
+EErrorCode SetFloatValue(HKEY key, const wchar_t* name, float value)
+{
+    return SetDwValue(key, name, std::bit_cast<DWORD>(value));
+}
+
+EErrorCode SetStringValue(HKEY key, const wchar_t* name, const wchar_t* text)
+{
+    return text ? SetValue(THIS_FUNCTION, key, name, REG_SZ, std::as_bytes(std::span(text, std::wcslen(text) + 1)))
+                : REPORT_ERROR(kErr_InvalidParameter);
+}
+
+EErrorCode SetStringValue(HKEY key, const wchar_t* name, const GUID& id)
+{
+    wchar_t text[Common::GUID::kTextSize];
+    RETURN_IF_ERROR(Common::GUID::GuidToString(id, text, std::size(text)));
+    return key ? SetStringValue(key, name, text) : REPORT_ERROR(kErr_InvalidParameter);
+}
+
+EErrorCode SetBinaryValue(HKEY key, const wchar_t* name, std::span<const std::byte> bytes)
+{
+    return key ? SetValue(THIS_FUNCTION, key, name, REG_BINARY, bytes) : REPORT_ERROR(kErr_InvalidParameter);
+}
+
+EErrorCode WriteFailureCode(LSTATUS status)
+{
+    switch (status)
+    {
+    case ERROR_FILE_NOT_FOUND:
+        return kErr_NotFound;
+    case ERROR_KEY_DELETED:
+        return kErr_Unavailable;
+    default:
+        return kErr_CannotWrite;
+    }
+}
+
+EErrorCode TryGetDwValue(HKEY key, const wchar_t* name, std::optional<DWORD>& value)
+{
+    value.reset();
+    DWORD stored = 0;
+    const Query query(key, name, REG_DWORD, std::as_writable_bytes(std::span(&stored, 1)));
+    RETURN_IF_ERROR(query.Check(THIS_FUNCTION, kErr_CannotRead));
+    if (!query.IsAbsent())
+    {
+        value = stored;
+    }
+    return kErr_None;
+}
+
+EErrorCode GetBoolValue(HKEY key, const wchar_t* name, bool& value)
+{
+    std::optional<DWORD> stored;
+    RETURN_IF_ERROR(TryGetDwValue(key, name, stored));
+    value = stored.value_or(0) != 0;
+    return stored ? kErr_None : REPORT_ERROR(kErr_NotFound);
+}
+
+EErrorCode GetOptionalFlag(HKEY key, const wchar_t* name, bool& value)
+{
+    std::optional<DWORD> stored;
+    RETURN_IF_ERROR(TryGetDwValue(key, name, stored));
+    value = stored.value_or(0) != 0;
+    return kErr_None;
+}
+
+EErrorCode TryGetStringValue(HKEY key, const wchar_t* name, std::span<wchar_t> buffer, bool& found, DWORD kind)
+{
+    found = false;
+    if (buffer.empty())
+    {
+        return Report(kTryGetStringValue, kErr_InvalidParameter);
+    }
+
+    const Query query(key, name, kind, std::as_writable_bytes(buffer));
+    EErrorCode code = query.Check(kTryGetStringValue, kErr_CannotWrite);
+    std::size_t length = 0;
+    if (code == kErr_None && !query.IsAbsent())
+    {
+        length = wcsnlen(buffer.data(), query.size / sizeof(wchar_t));
+        found = length < buffer.size();
+        code = found ? kErr_None : Report(kTryGetStringValue, kErr_CannotWrite);
+    }
+    buffer[found ? length : 0] = L'\0';
+    return code;
+}
+
+EErrorCode GetStringValue(HKEY key, const wchar_t* name, std::span<wchar_t> buffer)
+{
+    bool found = false;
+    RETURN_IF_ERROR(TryGetStringValue(key, name, buffer, found));
+    return found ? kErr_None : REPORT_ERROR(kErr_NotFound);
+}
+
+EErrorCode GetStringValue(HKEY key, const wchar_t* name, std::wstring& text)
+{
+    constexpr int kMaxAttempts = 8; // The value may grow between two of them.
+
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (int attempt = 1;; ++attempt)
+    {
+        const Query query(key, name, REG_SZ, std::as_writable_bytes(std::span(buffer)));
+        if (query.status == ERROR_MORE_DATA && attempt < kMaxAttempts)
+        {
+            buffer.resize(query.size / sizeof(wchar_t) + 1);
+            continue;
+        }
+        RETURN_IF_ERROR(query.Check(kTryGetStringValue, kErr_CannotWrite));
+        if (query.IsAbsent())
+        {
+            return REPORT_ERROR(kErr_NotFound);
+        }
+        text.assign(buffer.data(), wcsnlen(buffer.data(), query.size / sizeof(wchar_t)));
+        return kErr_None;
+    }
+}
+
+EErrorCode TryGetGuidValue(HKEY key, const wchar_t* name, std::optional<GUID>& id)
+{
+    id.reset();
+    wchar_t text[kGuidValueSize];
+    bool found = false;
+    RETURN_IF_ERROR(TryGetStringValue(key, name, text, found));
+    if (found)
+    {
+        id = Common::GUID::StringToGuid(text);
+    }
+    return kErr_None;
+}
+
+EErrorCode GetGuidValue(HKEY key, const wchar_t* name, GUID& id)
+{
+    std::optional<GUID> stored;
+    RETURN_IF_ERROR(TryGetGuidValue(key, name, stored));
+    if (!stored)
+    {
+        return REPORT_ERROR(kErr_NotFound);
+    }
+    id = *stored;
+    return kErr_None;
+}
+
+EErrorCode TryGetBinaryValue(HKEY key, const wchar_t* name, std::span<std::byte> buffer, std::optional<DWORD>& size)
+{
+    const Query query(key, name, REG_BINARY, buffer);
+    const bool exists = query.status == ERROR_SUCCESS || query.status == ERROR_MORE_DATA;
+    size = exists ? std::optional(query.size) : std::nullopt;
+    if (query.status == ERROR_MORE_DATA)
+    {
+        return REPORT_ERROR(query.kind == REG_BINARY ? kErr_OutOfBounds : kErr_InvalidParameter);
+    }
+    return query.Check(THIS_FUNCTION, kErr_CannotRead);
+}
+
+} // namespace Win32Helper::RegistryHelper
