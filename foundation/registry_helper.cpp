@@ -261,7 +261,13 @@ EErrorCode SetStringValue(HKEY key, const wchar_t* name, const GUID& id)
 {
     wchar_t text[Common::GUID::kTextSize];
     RETURN_IF_ERROR(Common::GUID::GuidToString(id, text, std::size(text)));
-    return key ? SetStringValue(key, name, text) : REPORT_ERROR(kErr_InvalidParameter);
+    return SetStringValueOfOpenKey(key, name, text);
+}
+
+EErrorCode SetStringValueOfOpenKey(HKEY key, const wchar_t* name, const wchar_t* text)
+{
+    return key ? SetStringValue(key, name, text)
+               : Report("Win32Helper::RegistryHelper::SetStringValue", kErr_InvalidParameter);
 }
 
 EErrorCode SetBinaryValue(HKEY key, const wchar_t* name, std::span<const std::byte> bytes)

@@ -67,6 +67,9 @@ EErrorCode SetStringValue(HKEY key, const wchar_t* name, const wchar_t* text);
 EErrorCode SetStringValue(HKEY key, const wchar_t* name, const GUID& id);
 EErrorCode SetBinaryValue(HKEY key, const wchar_t* name, std::span<const std::byte> bytes);
 
+// The text form alone hands a null key to the registry, for kErr_CannotWrite. This refuses it as the others do.
+EErrorCode SetStringValueOfOpenKey(HKEY key, const wchar_t* name, const wchar_t* text);
+
 // The code for a failed RegSetValueExW.
 EErrorCode WriteFailureCode(LSTATUS status);
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace AudioGraphSettings
 {
@@ -19,6 +20,15 @@ struct SettingValue
         std::int32_t longInt;
         float real;
     };
+
+    // The payload of a scalar: bool, std::int32_t or float.
+    template <class Value>
+    Value As() const
+    {
+        Value value;
+        std::memcpy(&value, &payload, sizeof(value));
+        return value;
+    }
 
     Payload payload = {};
     std::uint64_t count = 0; // The elements of an array, or the length of a text.

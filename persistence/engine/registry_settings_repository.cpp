@@ -1,0 +1,172 @@
+#include "persistence/engine/registry_settings_repository.h"
+
+#include "foundation/log.h"
+#include "foundation/registry_helper.h"
+
+using namespace Win32Helper::RegistryHelper;
+using AudioGraphSettings::SettingsTraitsProvider::ReadSettingStorageName;
+
+namespace AudioGraphSettings
+{
+namespace
+{
+
+constexpr char kReadSetting[] = "AudioGraphSettings::CRegistrySettingsRepository::ReadSetting";
+
+// A longer text, counted with its terminator, is logged and then stored all the same.
+constexpr std::size_t kLongText = 9492;
+
+} // namespace
+
+std::wstring CRegistrySettingsRepository::GetCountName(const wchar_t* storageName)
+{
+    return std::wstring(storageName) + L"Count";
+}
+
+EErrorCode CRegistrySettingsRepository::WriteNumber(EAudioGraphSetting id, DWORD number)
+{
+    const wchar_t* name = nullptr;
+    RETURN_IF_ERROR(ReadSettingStorageName(id, name));
+    return SetDwValue(m_Key, name, number);
+}
+
+EErrorCode CRegistrySettingsRepository::Write(EAudioGraphSetting id, std::wstring_view text)
+{
+    const std::wstring terminated(text);
+    const std::span units(terminated.c_str(), terminated.size() + 1);
+    if (units.size() > kLongText)
+    {
+        Common::Log::Debug(L"Error ByteArray to big for registry : %u", static_cast<unsigned>(units.size()));
+    }
+    return WriteCounted(id, units.size(), std::as_bytes(units));
+}
+
+EErrorCode CRegistrySettingsRepository::WriteCounted(EAudioGraphSetting id, std::size_t count,
+                                                     std::span<const std::byte> data)
+{
+    const wchar_t* name = nullptr;
+    RETURN_IF_ERROR(ReadSettingStorageName(id, name));
+    const std::wstring countName = GetCountName(name);
+
+    DWORD oldCount = 0;
+    DWORD size = sizeof(oldCount);
+    const LSTATUS before = RegGetValueW(m_Key, nullptr, countName.c_str(), RRF_RT_REG_DWORD, nullptr, &oldCount, &size);
+
+    RETURN_IF_ERROR(SetDwValue(m_Key, countName.c_str(), static_cast<DWORD>(count)));
+    const EErrorCode code = SetBinaryValue(m_Key, name, data);
+
+    // The new count must not stay beside the old data.
+    if (code != kErr_None && before == ERROR_SUCCESS)
+    {
+        std::ignore = SetDwValue(m_Key, countName.c_str(), oldCount);
+    }
+    else if (code != kErr_None && before == ERROR_FILE_NOT_FOUND)
+    {
+        RegDeleteValueW(m_Key, countName.c_str());
+    }
+    return code;
+}
+
+EErrorCode CRegistrySettingsRepository::ReadNumber(EAudioGraphSetting id, DWORD& number)
+{
+    const wchar_t* name = nullptr;
+    RETURN_IF_ERROR(ReadSettingStorageName(id, name));
+    return QueryNumber(kReadSetting, name, number);
+}
+
+// Any local user can write a count. Neither reader asks for, or hands out, more than the data holds.
+
+EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<wchar_t>& text)
+{
+    const wchar_t* name = nullptr;
+    RETURN_IF_ERROR(ReadSettingStorageName(id, name));
+    DWORD storedCount = 0;
+    RETURN_IF_ERROR(QueryNumber(kReadSetting, GetCountName(name).c_str(), storedCount));
+
+    std::size_t length = storedCount > 0 ? storedCount - 1 : 0;
+    DWORD size = 0;
+    if (length > text.count)
+    {
+        RETURN_IF_ERROR(QueryData(kReadSetting, name, {}, size));
+        length = std::min(length, size / sizeof(wchar_t));
+    }
+    if (length > text.count || !text.elements)
+    {
+        text.count = length;
+        return Common::Error::Report(kReadSetting, kErr_OutOfBounds);
+    }
+
+    if (storedCount > 0)
+    {
+        const std::span buffer(text.elements, text.count + 1);
+        RETURN_IF_ERROR(QueryData(kReadSetting, name, std::as_writable_bytes(buffer), size));
+        const std::wstring_view stored(text.elements, size / sizeof(wchar_t));
+        length = std::min(length, stored.size() - (stored.ends_with(L'\0') ? 1 : 0));
+    }
+    text.elements[length] = L'\0';
+    text.count = length;
+    return kErr_None;
+}
+
+EErrorCode CRegistrySettingsRepository::ReadArraySetting(EAudioGraphSetting id, void* elements, std::size_t elementSize,
+                                                         std::size_t& count)
+{
+    const wchar_t* name = nullptr;
+    RETURN_IF_ERROR(ReadSettingStorageName(id, name));
+    DWORD storedCount = 0;
+    RETURN_IF_ERROR(QueryNumber(THIS_FUNCTION, GetCountName(name).c_str(), storedCount));
+
+    std::size_t needed = storedCount;
+    DWORD size = 0;
+    if (needed > count)
+    {
+        RETURN_IF_ERROR(QueryData(THIS_FUNCTION, name, {}, size));
+        needed = std::min(needed, size / elementSize);
+    }
+    if (needed > count)
+    {
+        count = needed;
+        return REPORT_ERROR(kErr_OutOfBounds);
+    }
+    if (!elements)
+    {
+        return REPORT_ERROR(kErr_InvalidParameter);
+    }
+
+    RETURN_IF_ERROR(QueryData(THIS_FUNCTION, name, {static_cast<std::byte*>(elements), needed * elementSize}, size));
+    count = size / elementSize;
+    return kErr_None;
+}
+
+EErrorCode CRegistrySettingsRepository::QueryNumber(const char* reader, const wchar_t* name, DWORD& number)
+{
+    std::optional<DWORD> stored;
+    const EErrorCode code = TryGetDwValue(m_Key, name, stored);
+    return Require(reader, code, stored, number);
+}
+
+EErrorCode CRegistrySettingsRepository::QueryData(const char* reader, const wchar_t* name, std::span<std::byte> buffer,
+                                                  DWORD& size)
+{
+    std::optional<DWORD> stored;
+    const EErrorCode code = TryGetBinaryValue(m_Key, name, buffer, stored);
+    return Require(reader, code, stored, size);
+}
+
+EErrorCode CRegistrySettingsRepository::Require(const char* reader, EErrorCode code, const std::optional<DWORD>& stored,
+                                                DWORD& out)
+{
+    if (code == kErr_Unavailable)
+    {
+        m_KeyDeleted = true;
+    }
+    RETURN_IF_ERROR(code);
+    if (!stored)
+    {
+        return Common::Error::Report(reader, kErr_Unavailable);
+    }
+    out = *stored;
+    return kErr_None;
+}
+
+} // namespace AudioGraphSettings

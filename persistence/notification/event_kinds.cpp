@@ -1,0 +1,36 @@
+#include "persistence/notification/event_kinds.h"
+
+#include "foundation/registry_helper.h"
+
+namespace AudioGraphSettings::Registry
+{
+
+std::wstring ReadCounterName()
+{
+    LARGE_INTEGER counter = {};
+    QueryPerformanceCounter(&counter);
+    return std::to_wstring(counter.QuadPart);
+}
+
+EErrorCode CreateCounterKey(HKEY parent, std::wstring& name, CRegistryKey& key)
+{
+    constexpr int kMaxAttempts = 100; // Each takes many ticks of the counter.
+
+    for (int attempt = 1;; ++attempt)
+    {
+        CRegistryKey created;
+        const EErrorCode code =
+            Win32Helper::RegistryHelper::CreateSubKey(parent, name.c_str(), REG_OPTION_VOLATILE, created);
+        if (code == kErr_None)
+        {
+            key = std::move(created);
+        }
+        if (code != kErr_AlreadyExists || attempt == kMaxAttempts)
+        {
+            return code;
+        }
+        name = ReadCounterName();
+    }
+}
+
+} // namespace AudioGraphSettings::Registry

@@ -1,0 +1,116 @@
+#include "persistence/notification/notification_dispatcher.h"
+
+#include "foundation/registry_helper.h"
+
+using namespace Win32Helper::RegistryHelper;
+
+namespace AudioGraphSettings::Registry
+{
+
+void CNotificationDispatcher::ApplicationAdded(const GUID& appId)
+{
+    Send(GetEventKind(L"ApplicationAdded"), appId);
+}
+
+void CNotificationDispatcher::ApplicationRemoved(const GUID& appId)
+{
+    Send(GetEventKind(L"ApplicationRemoved"), appId);
+}
+
+void CNotificationDispatcher::ApplicationChanged(const GUID& appId)
+{
+    Send(GetEventKind(L"ApplicationChanged"), appId);
+}
+
+void CNotificationDispatcher::ApplicationSettingChanged(const GUID& appId, EAudioGraphSetting setting)
+{
+    Send(GetEventKind(L"ApplicationSettingChanged"), appId, setting);
+}
+
+void CNotificationDispatcher::ProfileAdded(const GUID& profileId)
+{
+    Send(GetEventKind(L"ProfileAdded"), profileId);
+}
+
+void CNotificationDispatcher::ProfileRemoved(const GUID& profileId)
+{
+    Send(GetEventKind(L"ProfileRemoved"), profileId);
+}
+
+void CNotificationDispatcher::ProfileChanged(const GUID& profileId)
+{
+    Send(GetEventKind(L"ProfileChanged"), profileId);
+}
+
+void CNotificationDispatcher::ProfileSettingChanged(const GUID& profileId, EAudioGraphSetting setting)
+{
+    Send(GetEventKind(L"ProfileSettingChanged"), profileId, setting);
+}
+
+void CNotificationDispatcher::GlobalSettingChanged(EAudioGraphSetting setting)
+{
+    Send(GetEventKind(L"GlobalSettingChanged"), GUID{}, setting);
+}
+
+void CNotificationDispatcher::DeviceSettingChanged(const GUID& deviceId, EAudioGraphSetting setting)
+{
+    Send(GetEventKind(L"DeviceSettingChanged"), deviceId, setting);
+}
+
+void CNotificationDispatcher::StreamAdded(const GUID& appId, std::uint32_t streamId)
+{
+    Send(GetEventKind(L"StreamAdded"), appId, streamId);
+}
+
+void CNotificationDispatcher::StreamRemoved(const GUID& appId, std::uint32_t streamId)
+{
+    Send(GetEventKind(L"StreamRemoved"), appId, streamId);
+}
+
+void CNotificationDispatcher::Send(const EventKind& kind, const GUID& id, DWORD number) const
+{
+    for (const CRegistryKey& event : CreateEventKeys(kind.keyName))
+    {
+        if (kind.idName)
+        {
+            std::ignore = SetStringValue(event.Get(), kind.idName, id);
+        }
+        if (kind.numberName)
+        {
+            std::ignore = SetDwValue(event.Get(), kind.numberName, number);
+        }
+    }
+}
+
+std::vector<CRegistryKey> CNotificationDispatcher::CreateEventKeys(const wchar_t* kindName) const
+{
+    std::vector<CRegistryKey> events;
+    const auto create = [&](const std::vector<std::wstring>& clientNames) {
+        events.reserve(clientNames.size());
+        std::wstring eventName = ReadCounterName();
+        for (const std::wstring& clientName : clientNames)
+        {
+            CRegistryKey client;
+            CRegistryKey kind;
+            CRegistryKey event;
+            if (OpenSubKey(m_Clients.Get(), clientName.c_str(), client) == kErr_None &&
+                OpenSubKey(client.Get(), kindName, kind) == kErr_None &&
+                CreateCounterKey(kind.Get(), eventName, event) == kErr_None)
+            {
+                events.push_back(std::move(event));
+            }
+        }
+    };
+
+    std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [&] {
+        std::vector<std::wstring> clientNames;
+        if (SnapshotSubKeyNames(m_Clients.Get(), clientNames) != ERROR_SUCCESS)
+        {
+            std::ignore = REPORT_ERROR(kErr_CannotOpen);
+        }
+        create(clientNames);
+    });
+    return events;
+}
+
+} // namespace AudioGraphSettings::Registry

@@ -1,0 +1,187 @@
+#include "persistence/notification/notification_monitor.h"
+
+#include "foundation/registry_helper.h"
+#include "foundation/scope_exit.h"
+#include "persistence/engine/settings_root.h"
+
+#include <bitset>
+
+using namespace Win32Helper::RegistryHelper;
+
+namespace AudioGraphSettings::Registry
+{
+namespace
+{
+
+// The pause before the thread tries again what the system has refused it.
+constexpr DWORD kRetryDelayMs = 1000;
+
+// Returns false for an event that is malformed, or whose sender has yet to write a value. That write signals again.
+bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& id, DWORD& number)
+{
+    CRegistryKey event;
+    std::optional<GUID> storedId = GUID{};
+    std::optional<DWORD> storedNumber = 0;
+    if (OpenSubKey(kindKey, name, event) != kErr_None ||
+        (kind.idName && TryGetGuidValue(event.Get(), kind.idName, storedId) != kErr_None) || !storedId ||
+        (kind.numberName && TryGetDwValue(event.Get(), kind.numberName, storedNumber) != kErr_None) || !storedNumber)
+    {
+        return false;
+    }
+    id = *storedId;
+    number = *storedNumber;
+    return true;
+}
+
+// A sender can slip a new event into a key that has just been emptied, and a key with subkeys cannot be deleted.
+LSTATUS DeleteClientKey(HKEY clients, const wchar_t* name)
+{
+    constexpr int kMaxAttempts = 100;
+
+    LSTATUS status = ERROR_ACCESS_DENIED;
+    for (int attempt = 0; attempt < kMaxAttempts && status == ERROR_ACCESS_DENIED; ++attempt)
+    {
+        status = RegDeleteTreeW(clients, name);
+    }
+    return status;
+}
+
+} // namespace
+
+EErrorCode CNotificationMonitor::Initialize(const std::wstring& productId)
+{
+    std::ignore = Uninitialize();
+    m_ClientKeyName.clear();
+    m_ProductId = productId;
+
+    CRegistryKey clients;
+    RETURN_IF_ERROR(OpenSettingsSubKey(productId, kNotificationClientsKey, clients));
+    std::wstring name = ReadCounterName();
+    CRegistryKey client;
+    RETURN_IF_ERROR(CreateCounterKey(clients.Get(), name, client));
+
+    CScopeExit deleteKey([&] { DeleteClientKey(clients.Get(), name.c_str()); });
+    RETURN_IF_ERROR(StartWatching(client.Get()));
+    deleteKey.Dismiss();
+    m_ClientKeyName = std::move(name);
+    return kErr_None;
+}
+
+EErrorCode CNotificationMonitor::StartWatching(HKEY clientKey)
+{
+    constexpr const char* kInitialize = "AudioGraphSettings::Registry::CNotificationMonitor::Initialize";
+
+    const auto watch = std::make_shared<Watch>();
+    watch->clients = m_Clients;
+    RETURN_IF_ERROR(MakeEvent(kInitialize, EEventReset::Manual, watch->stopEvent));
+    for (std::size_t kind = 0; kind < kEventKinds.size(); ++kind)
+    {
+        RETURN_IF_ERROR(CreateSubKey(clientKey, kEventKinds[kind].keyName, REG_OPTION_VOLATILE, watch->kindKeys[kind]));
+        RETURN_IF_ERROR(MakeEvent(kInitialize, EEventReset::Automatic, watch->changeEvents[kind]));
+    }
+    RETURN_IF_ERROR(m_Thread.Start(kInitialize, [watch] { return MonitorThread(*watch); }));
+    m_Watch = watch;
+    return kErr_None;
+}
+
+EErrorCode CNotificationMonitor::Uninitialize()
+{
+    if (const std::shared_ptr<Watch> watch = std::move(m_Watch))
+    {
+        watch->stopping = true;
+        SetEvent(watch->stopEvent.Get());
+        m_Thread.Join();
+    }
+    if (m_ClientKeyName.empty())
+    {
+        return kErr_None;
+    }
+
+    CRegistryKey clients;
+    EErrorCode opened = kErr_None;
+    RETURN_IF_ERROR(Common::Error::ContainExceptions(
+        THIS_FUNCTION, [&] { opened = OpenSettingsSubKey(m_ProductId, kNotificationClientsKey, clients); }));
+    RETURN_IF_ERROR(opened);
+    const LSTATUS status = DeleteClientKey(clients.Get(), std::exchange(m_ClientKeyName, {}).c_str());
+    return status == ERROR_SUCCESS ? kErr_None : REPORT_SYSTEM_ERROR(status, nullptr);
+}
+
+DWORD CNotificationMonitor::MonitorThread(const Watch& watch)
+{
+    std::array<HANDLE, 1 + kEventKinds.size()> events = {watch.stopEvent.Get()};
+    std::ranges::transform(watch.changeEvents, events.begin() + 1, &CHandle::Get);
+
+    // The kinds that nothing watches, and so may hold events. At first that is all of them.
+    auto unwatched = std::bitset<kEventKinds.size()>().set();
+    while (!watch.stopping)
+    {
+        for (std::size_t kind = 0; kind < kEventKinds.size(); ++kind)
+        {
+            if (unwatched[kind])
+            {
+                // Watch before reading, so that an event that comes meanwhile signals again.
+                unwatched[kind] = !Arm(watch, kind);
+                std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [&] { ProcessEvents(watch, kind); });
+            }
+        }
+
+        const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE,
+                                                    unwatched.any() ? kRetryDelayMs : INFINITE);
+        if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + events.size())
+        {
+            unwatched.set(result - WAIT_OBJECT_0 - 1);
+        }
+        else if (result == WAIT_FAILED)
+        {
+            std::ignore = REPORT_SYSTEM_ERROR(GetLastError(), "WaitForMultipleObjects");
+            if (WaitForSingleObject(watch.stopEvent.Get(), kRetryDelayMs) != WAIT_TIMEOUT)
+            {
+                break;
+            }
+        }
+    }
+    return 0;
+}
+
+// Returns false if it is worth another try. A key that was deleted from outside never comes back.
+bool CNotificationMonitor::Arm(const Watch& watch, std::size_t kind)
+{
+    const LSTATUS status =
+        RegNotifyChangeKeyValue(watch.kindKeys[kind].Get(), TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET,
+                                watch.changeEvents[kind].Get(), TRUE);
+    return status == ERROR_SUCCESS || status == ERROR_KEY_DELETED;
+}
+
+void CNotificationMonitor::ProcessEvents(const Watch& watch, std::size_t kind)
+{
+    // An event that comes or goes during the walk can hide another, but it also signals for the next walk.
+    const HKEY kindKey = watch.kindKeys[kind].Get();
+    DWORD count = 0;
+    DWORD nameCapacity = 0;
+    std::vector<std::wstring> names;
+    if (!watch.stopping && GetSubKeysInfo(kindKey, count, nameCapacity) == kErr_None)
+    {
+        std::ignore = GetSubKeyNames(kindKey, count, nameCapacity, names);
+    }
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+
+    for (const std::wstring& name : names)
+    {
+        GUID id = {};
+        DWORD number = 0;
+        if (!watch.stopping && ReadEvent(kindKey, name.c_str(), kEventKinds[kind], id, number))
+        {
+            watch.clients->ForEach([&](ANotificationClient& client) {
+                // The client before this one may have uninitialised the monitor.
+                if (!watch.stopping)
+                {
+                    std::ignore = Common::Error::ContainExceptions(
+                        THIS_FUNCTION, [&] { kEventKinds[kind].deliver(client, id, number); });
+                }
+            });
+            RegDeleteKeyExW(kindKey, name.c_str(), KEY_WOW64_64KEY, 0);
+        }
+    }
+}
+
+} // namespace AudioGraphSettings::Registry

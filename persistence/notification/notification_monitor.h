@@ -1,0 +1,61 @@
+#pragma once
+
+#include "foundation/client_list.h"
+#include "foundation/thread.h"
+#include "persistence/notification/event_kinds.h"
+
+#include <atomic>
+#include <memory>
+
+namespace AudioGraphSettings::Registry
+{
+
+// Receives the events of every dispatcher of one product, and hands them to its clients on a thread of its own.
+//
+// The client list's lock is held throughout the delivery of one event, so that a client is never called once
+// UnregisterClient has returned. From inside a call, a client may do anything to the monitor, even destroy it.
+class CNotificationMonitor
+{
+public:
+    CNotificationMonitor() = default;
+    ~CNotificationMonitor() { std::ignore = Uninitialize(); }
+
+    // Every event that is sent after this has returned is delivered. A failure leaves nothing behind.
+    EErrorCode Initialize(const std::wstring& productId);
+
+    // Waits for a delivery on another thread to end, and deletes the client key with the events that are left.
+    EErrorCode Uninitialize();
+
+    void RegisterClient(ANotificationClient* client) { m_Clients->Add(client); }
+    void UnregisterClient(ANotificationClient* client) { m_Clients->Remove(client); }
+
+    // Events wait while the result lives. Let go of it before Uninitialize.
+    CScopedLock HoldDelivery() { return CScopedLock(m_Clients->GetLock()); }
+
+private:
+    using Clients = CClientList<ANotificationClient>;
+
+    // All that the thread uses. It shares this, since it outlives a monitor that a client destroys.
+    struct Watch
+    {
+        std::shared_ptr<Clients> clients;
+        std::array<CHandle, kEventKinds.size()> changeEvents;
+        std::array<CRegistryKey, kEventKinds.size()> kindKeys;
+        CHandle stopEvent;
+        std::atomic<bool> stopping = false;
+    };
+
+    EErrorCode StartWatching(HKEY clientKey);
+
+    static DWORD MonitorThread(const Watch& watch);
+    static bool Arm(const Watch& watch, std::size_t kind);
+    static void ProcessEvents(const Watch& watch, std::size_t kind);
+
+    const std::shared_ptr<Clients> m_Clients = std::make_shared<Clients>();
+    std::wstring m_ProductId;
+    std::wstring m_ClientKeyName; // Empty unless this monitor has made a key.
+    std::shared_ptr<Watch> m_Watch;
+    CThread m_Thread;
+};
+
+} // namespace AudioGraphSettings::Registry

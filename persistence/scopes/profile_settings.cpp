@@ -1,0 +1,167 @@
+#include "persistence/scopes/profile_settings.h"
+
+#include "foundation/guid.h"
+#include "foundation/scope_exit.h"
+#include "persistence/engine/settings_root.h"
+#include "persistence/exchange/cvx_file_reader.h"
+#include "persistence/exchange/cvx_file_writer.h"
+#include "persistence/scopes/profile_selection.h"
+
+using namespace Win32Helper::RegistryHelper;
+using Common::GUID::GuidToString;
+
+namespace AudioGraphSettings::Registry
+{
+namespace
+{
+
+constexpr wchar_t kNameValue[] = L"Name";
+constexpr wchar_t kCanBeDeletedValue[] = L"CanBeDeleted";
+constexpr wchar_t kCanBeModifiedValue[] = L"CanBeModified";
+constexpr wchar_t kCanBeResetValue[] = L"CanBeReset";
+
+} // namespace
+
+CProfileSettings::CProfileSettings(std::wstring productId)
+    : CSourceSettings("AudioGraphSettings::Registry::CProfileSettings", std::move(productId), kSetS_Profile)
+{
+}
+
+std::wstring CProfileSettings::GetPath(const GUID& id)
+{
+    return kProfilesKey + (L'\\' + GuidToString(id));
+}
+
+EErrorCode CProfileSettings::WriteNameAndFlags(HKEY profile, const wchar_t* name)
+{
+    RETURN_IF_ERROR(SetStringValue(profile, kNameValue, name));
+    for (const wchar_t* flag : {kCanBeDeletedValue, kCanBeModifiedValue, kCanBeResetValue})
+    {
+        RETURN_IF_ERROR(SetDwValue(profile, flag, 1));
+    }
+    return kErr_None;
+}
+
+EErrorCode CProfileSettings::Open(const GUID& id)
+{
+    CRegistryKey profile;
+    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), GetPath(id), profile));
+    CRegistryKey store;
+    RETURN_IF_ERROR(OpenSubKey(profile.Get(), kStoreKey, store));
+    CRegistryKey resetStore;
+    RETURN_IF_ERROR(OpenSubKey(profile.Get(), kResetStoreKey, resetStore));
+
+    m_Store.Open(GetProductId(), std::move(store));
+    m_ResetStore.Open(GetProductId(), std::move(resetStore));
+    m_Profile = std::move(profile);
+    m_Id = id;
+    return kErr_None;
+}
+
+EErrorCode CProfileSettings::OpenDefault()
+{
+    GUID id = {};
+    RETURN_IF_ERROR(ReadDefaultProfileId(GetProductId(), id));
+    return Open(id);
+}
+
+void CProfileSettings::Close()
+{
+    m_ResetStore.Close();
+    m_Store.Close();
+    m_Profile.Reset();
+}
+
+EErrorCode CProfileSettings::Duplicate(GUID& newId) const
+{
+    newId = Common::GUID::NewGuid();
+    const std::wstring keyName = GuidToString(newId);
+
+    CRegistryKey profiles;
+    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), kProfilesKey, profiles));
+    CRegistryKey copy;
+    RETURN_IF_ERROR(CreateSubKey(profiles.Get(), keyName.c_str(), REG_OPTION_NON_VOLATILE, copy));
+    CScopeExit deleteCopy([&] { RegDeleteTreeW(profiles.Get(), keyName.c_str()); });
+
+    std::wstring name;
+    std::ignore = GetName(name); // A profile without a name can be copied too.
+    RETURN_IF_ERROR(WriteNameAndFlags(copy.Get(), (name + L"_copy").c_str()));
+
+    for (const wchar_t* storeName : {kStoreKey, kResetStoreKey})
+    {
+        CRegistryKey store;
+        RETURN_IF_ERROR(CreateSubKey(copy.Get(), storeName, REG_OPTION_NON_VOLATILE, store));
+        if (const LSTATUS status = RegCopyTreeW(m_Store.GetKey(), nullptr, store.Get()); status != ERROR_SUCCESS)
+        {
+            return REPORT_SYSTEM_ERROR(status, "RegCopyTreeW");
+        }
+    }
+    deleteCopy.Dismiss();
+    return kErr_None;
+}
+
+EErrorCode CProfileSettings::GetProfileGUID(GUID& id)
+{
+    id = m_Id;
+    return kErr_None;
+}
+
+EErrorCode CProfileSettings::GetName(std::wstring& name) const
+{
+    return GetStringValue(m_Profile.Get(), kNameValue, name);
+}
+
+EErrorCode CProfileSettings::SetName(const wchar_t* name)
+{
+    return SetStringValueOfOpenKey(m_Profile.Get(), kNameValue, name);
+}
+
+EErrorCode CProfileSettings::CanBeDeleted(bool& allowed) const
+{
+    return GetBoolValue(m_Profile.Get(), kCanBeDeletedValue, allowed);
+}
+
+EErrorCode CProfileSettings::CanBeModified(bool& allowed) const
+{
+    return GetBoolValue(m_Profile.Get(), kCanBeModifiedValue, allowed);
+}
+
+EErrorCode CProfileSettings::CanBeReset(bool& allowed) const
+{
+    return GetBoolValue(m_Profile.Get(), kCanBeResetValue, allowed);
+}
+
+EErrorCode CProfileSettings::Reset(bool* wroteAny)
+{
+    bool allowed = false;
+    RETURN_IF_ERROR(CanBeReset(allowed));
+    return ResetFrom(m_ResetStore, allowed, wroteAny);
+}
+
+EErrorCode CProfileSettings::ExportSettings(const wchar_t* path)
+{
+    CCvxFileWriter writer;
+    writer.WriteSettingsElement(m_Store.GetKey(), kSetS_Profile);
+    return writer.WriteFile(path);
+}
+
+EErrorCode CProfileSettings::ExportSettingsWithId(const wchar_t* path)
+{
+    CCvxFileWriter writer;
+    writer.WriteSettingsElement(m_Store.GetKey(), kSetS_Profile);
+    RETURN_IF_ERROR(writer.WriteDataElement(L"ID", GuidToString(m_Id)));
+    return writer.WriteFile(path);
+}
+
+EErrorCode CProfileSettings::ImportSettings(const wchar_t* path)
+{
+    CCvxFileReader reader;
+    RETURN_IF_ERROR(reader.OpenFile(path));
+    CRegistryKey resetStore;
+    RETURN_IF_ERROR(OpenSubKey(m_Profile.Get(), kResetStoreKey, resetStore));
+
+    RETURN_IF_ERROR(reader.FillSettingsKey(m_Store.GetKey(), kSetS_Profile));
+    return reader.FillSettingsKey(resetStore.Get(), kSetS_Profile);
+}
+
+} // namespace AudioGraphSettings::Registry

@@ -1,0 +1,277 @@
+#include "persistence/scopes/stream_settings.h"
+
+#include "foundation/log.h"
+#include "foundation/scope_exit.h"
+#include "persistence/engine/settings_root.h"
+#include "persistence/scopes/application_settings.h"
+#include "persistence/scopes/profile_selection.h"
+#include "persistence/scopes/profile_settings.h"
+
+using namespace Win32Helper::RegistryHelper;
+
+namespace AudioGraphSettings::Registry
+{
+namespace
+{
+
+constexpr wchar_t kDeviceIdValue[] = L"DeviceId";
+
+constexpr DWORD kLongestPauseMs = 100;
+constexpr DWORD kVisibleAfterMs = 3000;
+
+// With its extension, without drive or folder.
+std::wstring GetFileName(std::wstring_view path)
+{
+    if (path.size() >= 2 && path[1] == L':')
+    {
+        path.remove_prefix(2);
+    }
+    return std::wstring(path.substr(path.find_last_of(L"\\/") + 1));
+}
+
+} // namespace
+
+CStreamSettings::CStreamSettings(std::wstring productId)
+    : CScopeSettings("AudioGraphSettings::Registry::CStreamSettings", std::move(productId))
+{
+}
+
+EErrorCode CStreamSettings::Create(std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId,
+                                   const std::wstring& exeFullPath)
+{
+    return Create({}, firstStreamNumber, analogDeviceId, exeFullPath);
+}
+
+EErrorCode CStreamSettings::Create(const std::wstring& productId, std::uint32_t firstStreamNumber,
+                                   std::uint32_t analogDeviceId, const std::wstring& exeFullPath)
+{
+    m_StreamNumber = firstStreamNumber;
+    CScopeExit close([this] { Close(); });
+    RETURN_IF_ERROR(OpenKeys());
+    CRegistryKey key;
+    RETURN_IF_ERROR(CreateStreamKey(key));
+    CScopeExit deleteKey([this] { DeleteStreamKey(); });
+
+    m_Store.Open(productId, std::move(key), EChangeTracking::Deferred,
+                 CMarksMutex::GetName(GetProductId(), m_StreamNumber));
+    RETURN_IF_ERROR(FillNewStream(analogDeviceId, exeFullPath));
+    RETURN_IF_ERROR(m_Store.GetEngine()->StartThreads());
+    m_Dispatcher.StreamAdded(m_ApplicationId, m_StreamNumber);
+
+    deleteKey.Dismiss();
+    close.Dismiss();
+    return kErr_None;
+}
+
+void CStreamSettings::Destroy()
+{
+    if (m_Store.GetKey())
+    {
+        m_Dispatcher.StreamRemoved(m_ApplicationId, m_StreamNumber);
+        // If somebody has deleted the key, its number may be another stream's by now.
+        if (!IsDeleted())
+        {
+            DeleteStreamKey();
+        }
+    }
+    Close();
+}
+
+EErrorCode CStreamSettings::Open(std::uint32_t streamNumber)
+{
+    m_StreamNumber = streamNumber;
+    CScopeExit close([this] { Close(); });
+    RETURN_IF_ERROR(OpenKeys());
+    CRegistryKey key;
+    RETURN_IF_ERROR(OpenSubKey(m_Streams.Get(), GetKeyName().c_str(), key));
+    m_Store.Open(GetProductId(), std::move(key), EChangeTracking::Immediate,
+                 CMarksMutex::GetName(GetProductId(), m_StreamNumber));
+
+    std::wstring name;
+    RETURN_IF_ERROR(ReadWholeSetting(*this, kSet_StreamApplicationName, name));
+    m_ApplicationName = name.substr(0, name.find(L'\0'));
+    RETURN_IF_ERROR(CheckKeyName(m_ApplicationName));
+    RETURN_IF_ERROR(OpenSubKey(m_Applications.Get(), m_ApplicationName.c_str(), m_ApplicationEntry));
+    RETURN_IF_ERROR(GetGuidValue(m_ApplicationEntry.Get(), kAppIdValue, m_ApplicationId));
+
+    close.Dismiss();
+    return kErr_None;
+}
+
+void CStreamSettings::Close()
+{
+    m_Store.Close();
+    m_ApplicationEntry.Reset();
+    m_Applications.Reset();
+    m_Streams.Reset();
+    m_Dispatcher = CNotificationDispatcher();
+    m_ApplicationName.clear();
+}
+
+EErrorCode CStreamSettings::IsStreamPresent(bool& present) const
+{
+    CRegistryKey key;
+    const EErrorCode code = OpenSubKey(m_Streams.Get(), GetKeyName().c_str(), key);
+    if (code != kErr_None && code != kErr_NotFound)
+    {
+        Common::Log::Debug(L"Error when open regkey %ld (error: %d) !", m_StreamNumber, code);
+        return code;
+    }
+    present = code == kErr_None;
+    return kErr_None;
+}
+
+EErrorCode CStreamSettings::GetApplicationGUID(GUID& id)
+{
+    id = m_ApplicationId;
+    return kErr_None;
+}
+
+EErrorCode CStreamSettings::GetDeviceGUID(GUID& id)
+{
+    return GetGuidValue(m_Store.GetKey(), kDeviceIdValue, id);
+}
+
+EErrorCode CStreamSettings::SetDeviceGUID(const GUID& id)
+{
+    return SetStringValue(m_Store.GetKey(), kDeviceIdValue, id);
+}
+
+EErrorCode CStreamSettings::GetProfileGUID(GUID& id)
+{
+    bool useGlobalProfile = false;
+    RETURN_IF_ERROR(GetOptionalFlag(m_Applications.Get(), kUseGlobalProfileValue, useGlobalProfile));
+    return useGlobalProfile ? ReadGlobalProfileId(GetProductId(), m_Applications.Get(), id)
+                            : GetGuidValue(m_ApplicationEntry.Get(), kProfileIdValue, id);
+}
+
+EErrorCode CStreamSettings::ClearModifiedSettings(EAudioGraphSettingDevice device, EAudioGraphSettingClass settingClass)
+{
+    return Forward(__func__, [&](CSettingsIO& engine) { return engine.ClearModifiedSettings(device, settingClass); });
+}
+
+void CStreamSettings::UpdateApplicationVisibility()
+{
+    if (m_VisibilityDone)
+    {
+        return;
+    }
+    const DWORD now = GetTickCount();
+    if (now - std::exchange(m_LastCallTick, now) > kLongestPauseMs)
+    {
+        m_RunStartTick = now;
+    }
+    if (now - m_RunStartTick <= kVisibleAfterMs)
+    {
+        return;
+    }
+
+    Common::Log::Debug(L"TimeDiff: %li", now - m_RunStartTick);
+    m_VisibilityDone = true;
+    bool visible = false;
+    std::ignore = GetOptionalFlag(m_ApplicationEntry.Get(), kVisibilityValue, visible);
+    if (!visible)
+    {
+        std::ignore = SetDwValue(m_ApplicationEntry.Get(), kVisibilityValue, 1);
+        m_Dispatcher.ApplicationAdded(m_ApplicationId);
+    }
+}
+
+EErrorCode CStreamSettings::ApplyGlobalSettings()
+{
+    return LoadLayer(kGlobalControlKey, kSetS_Global);
+}
+
+EErrorCode CStreamSettings::ApplyApplicationSettings()
+{
+    if (m_ApplicationName.empty())
+    {
+        return REPORT_ERROR(kErr_InvalidOperation);
+    }
+    return LoadLayer(kApplicationsKey + (L'\\' + m_ApplicationName), kSetS_Application);
+}
+
+EErrorCode CStreamSettings::ApplyProfileSettings(const GUID& profileId)
+{
+    return LoadLayer(CProfileSettings::GetPath(profileId), kSetS_Profile);
+}
+
+EErrorCode CStreamSettings::ApplyCurrentProfileSettings()
+{
+    GUID profileId = {};
+    RETURN_IF_ERROR(GetProfileGUID(profileId));
+    return ApplyProfileSettings(profileId);
+}
+
+EErrorCode CStreamSettings::OpenKeys()
+{
+    CRegistryKey clients;
+    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), kNotificationClientsKey, clients));
+    m_Dispatcher = CNotificationDispatcher(std::move(clients));
+
+    CRegistryKey root;
+    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), {}, root));
+    RETURN_IF_ERROR(OpenSubKey(root.Get(), kApplicationsKey, m_Applications));
+    return OpenSubKey(root.Get(), kStreamsKey, m_Streams);
+}
+
+EErrorCode CStreamSettings::CreateStreamKey(CRegistryKey& key)
+{
+    for (;; ++m_StreamNumber)
+    {
+        const EErrorCode code = CreateSubKey(m_Streams.Get(), GetKeyName().c_str(), REG_OPTION_VOLATILE, key);
+        if (code != kErr_AlreadyExists)
+        {
+            return code;
+        }
+    }
+}
+
+EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath)
+{
+    for (const EAudioGraphSettingDevice device : {kSetD_Render, kSetD_Capture, kSetD_RenderCommunication})
+    {
+        const wchar_t* name = nullptr;
+        RETURN_IF_ERROR(GetModifiedKeyName(device, name));
+        std::ignore = SetModifiedSettingsBitset(m_Store.GetKey(), name, {});
+    }
+    std::ignore = SetModifiedSettingsBitset(m_Store.GetKey(), kModifiedMonitor, {});
+
+    m_ApplicationName = GetFileName(exeFullPath);
+    RETURN_IF_ERROR(WriteSetting(kSet_StreamApplicationName, m_ApplicationName));
+    const EErrorCode created = CreateApplicationKey(GetProductId(), m_Applications.Get(),
+                                                    {.exeName = m_ApplicationName, .exeFullPath = exeFullPath},
+                                                    m_ApplicationEntry, m_ApplicationId);
+    RETURN_IF_ERROR(created == kErr_AlreadyExists ? GetGuidValue(m_ApplicationEntry.Get(), kAppIdValue, m_ApplicationId)
+                                                  : created);
+
+    RETURN_IF_ERROR(ApplyGlobalSettings());
+    RETURN_IF_ERROR(ApplyApplicationSettings());
+    RETURN_IF_ERROR(ApplyCurrentProfileSettings());
+    std::ignore = WriteSetting(kSet_StreamAnalogDeviceId, static_cast<std::int32_t>(analogDeviceId));
+    return kErr_None;
+}
+
+void CStreamSettings::DeleteStreamKey()
+{
+    m_Store.Close(); // Stops the threads that watch it.
+    RegDeleteKeyExW(m_Streams.Get(), GetKeyName().c_str(), KEY_WOW64_64KEY, 0);
+}
+
+EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source)
+{
+    CRegistryKey store;
+    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), scopePath + L'\\' + kStoreKey, store));
+    return Forward(__func__, [&](CSettingsIO& engine) {
+        CSettingsIO::LoadParametersFromKey(engine, store.Get(), source, SettingSet().set());
+        return kErr_None;
+    });
+}
+
+// Other programs write the number as a signed one.
+std::wstring CStreamSettings::GetKeyName() const
+{
+    return std::to_wstring(static_cast<std::int32_t>(m_StreamNumber));
+}
+
+} // namespace AudioGraphSettings::Registry

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "persistence/notification/notification_dispatcher.h"
+#include "persistence/scopes/scope_settings.h"
+
+namespace AudioGraphSettings::Registry
+{
+
+// One live audio stream: the volatile key Streams\<number>, with its own copy of every setting that applies to it and
+// the marks that tell its owner which to reload.
+//
+// The owner, the audio component that runs the stream, calls Create and Destroy. Everybody else calls Open and Close.
+// The callers of one object take turns.
+class CStreamSettings final : public CScopeSettings
+{
+public:
+    explicit CStreamSettings(std::wstring productId);
+
+    // Takes the first free number from the one given, fills the key from the global, application and profile stores,
+    // watches it, and only then announces it. A failure leaves no stream key, but keeps a new application entry.
+    // The keys are those of the object's own product: the product ID given here only goes to the engine.
+    EErrorCode Create(const std::wstring& productId, std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId,
+                      const std::wstring& exeFullPath);
+    EErrorCode Create(std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
+
+    // Announces the end of the stream and deletes its key, however it was opened.
+    void Destroy();
+
+    // A failure leaves the object closed.
+    EErrorCode Open(std::uint32_t streamNumber);
+    void Close();
+
+    std::uint32_t GetStreamId() const { return m_StreamNumber; }
+    EErrorCode IsStreamPresent(bool& present) const;
+
+    // Whether a read has found the key deleted. Unlike IsDeleted, this does not ask the registry.
+    bool IsGone() const { return m_Store.GetEngine() && m_Store.GetEngine()->IsGone(); }
+
+    EErrorCode GetApplicationGUID(GUID& id) override;
+    EErrorCode GetDeviceGUID(GUID& id) override;
+    EErrorCode SetDeviceGUID(const GUID& id);
+
+    // The profile that governs the stream now.
+    EErrorCode GetProfileGUID(GUID& id) override;
+
+    EErrorCode ClearModifiedSettings(EAudioGraphSettingDevice device, EAudioGraphSettingClass settingClass);
+
+    // The owner calls this while sound flows. After three seconds without a pause, a hidden application entry becomes
+    // visible: a program that only beeps never shows up in a user's list.
+    void UpdateApplicationVisibility();
+
+    // Each copies one store into the stream, and marks what it copies. Only a store that does not open fails it.
+    EErrorCode ApplyGlobalSettings();
+    EErrorCode ApplyApplicationSettings();
+    EErrorCode ApplyProfileSettings(const GUID& profileId);
+    EErrorCode ApplyCurrentProfileSettings();
+
+private:
+    EErrorCode OpenKeys();
+    EErrorCode CreateStreamKey(CRegistryKey& key);
+    EErrorCode FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
+    void DeleteStreamKey();
+    EErrorCode LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source);
+    std::wstring GetKeyName() const;
+
+    std::uint32_t m_StreamNumber = 0;
+    GUID m_ApplicationId = {};
+    std::wstring m_ApplicationName;
+
+    CNotificationDispatcher m_Dispatcher;
+    CRegistryKey m_Streams;
+    CRegistryKey m_Applications;
+    CRegistryKey m_ApplicationEntry;
+
+    bool m_VisibilityDone = false;
+    DWORD m_LastCallTick = 0;
+    DWORD m_RunStartTick = 0;
+};
+
+} // namespace AudioGraphSettings::Registry
