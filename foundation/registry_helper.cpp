@@ -25,7 +25,7 @@ constexpr char kTryGetStringValue[] = "Win32Helper::RegistryHelper::TryGetString
 
 LSTATUS ReadSubKeyName(HKEY key, DWORD index, DWORD capacity, std::wstring& name)
 {
-    wchar_t buffer[kMaxKeyNameLength + 1];
+    wchar_t buffer[kMaxKeyNameLength + 2]; // The system accepts one character more than it documents.
     const LSTATUS status = RegEnumKeyW(key, index, buffer, std::min<DWORD>(capacity, ARRAYSIZE(buffer)));
     if (status == ERROR_SUCCESS)
     {
@@ -114,7 +114,8 @@ struct Query
 
 EErrorCode CheckKeyName(std::wstring_view name)
 {
-    if (name.empty() || name.size() > kMaxKeyNameLength || name.find(L'\\') != std::wstring_view::npos)
+    const auto endsName = [](wchar_t character) { return character == L'\\' || character == L'\0'; };
+    if (name.empty() || name.size() > kMaxKeyNameLength || std::ranges::any_of(name, endsName))
     {
         return REPORT_ERROR(kErr_InvalidParameter);
     }
@@ -201,13 +202,14 @@ EErrorCode GetSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std
     return status == ERROR_SUCCESS ? kErr_None : Report(kGetSubKeyNames, EnumerationFailureCode(status));
 }
 
-// A walk by index skips a name only if one that it has already read is deleted under it. So a walk missed nothing if
-// the next walk finds all of its names again.
+// A walk by index skips a name only if a key behind it is deleted: one that it has read, or one that was made behind
+// it, which made it repeat a name. So a walk missed nothing if it repeated no name and the next finds them all again.
 LSTATUS SnapshotSubKeyNames(HKEY key, std::vector<std::wstring>& names)
 {
-    constexpr int kMaxWalks = 100; // Only a hostile process keeps this many from agreeing.
+    constexpr int kMaxWalks = 100;
 
-    std::set<std::wstring> previous;
+    std::optional<std::set<std::wstring>> previous;
+    std::set<std::wstring> everSeen;
     for (int walk = 0; walk < kMaxWalks; ++walk)
     {
         if (const LSTATUS status = ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names); status != ERROR_NO_MORE_ITEMS)
@@ -216,15 +218,18 @@ LSTATUS SnapshotSubKeyNames(HKEY key, std::vector<std::wstring>& names)
             return status;
         }
 
-        // A key that is made in front of the walk repeats a name.
         std::set<std::wstring> current;
-        std::erase_if(names, [&](const std::wstring& name) { return !current.insert(name).second; });
-        if (names.empty() || (walk > 0 && std::ranges::includes(current, previous)))
+        const auto repeats = std::erase_if(names, [&](const auto& name) { return !current.insert(name).second; });
+        if (names.empty() || (previous && std::ranges::includes(current, *previous)))
         {
-            break;
+            return ERROR_SUCCESS;
         }
-        previous = std::move(current);
+        previous = repeats == 0 ? std::optional(current) : std::nullopt;
+        everSeen.merge(current);
     }
+
+    // The keys never came to rest. A name too many only fails to open, but one too few loses an event.
+    names.assign(everSeen.begin(), everSeen.end());
     return ERROR_SUCCESS;
 }
 

@@ -21,7 +21,8 @@ namespace Win32Helper::RegistryHelper
 
 // ---- Keys
 
-// Refuses a name from outside that would not name exactly one key: empty, with a backslash, or over 255 characters.
+// Refuses a name from outside that would not name exactly one key: empty, over 255 characters, or with a backslash or
+// a NUL in it.
 EErrorCode CheckKeyName(std::wstring_view name);
 
 // Creates the key with the library's security descriptor. The options are REG_OPTION_NON_VOLATILE or
