@@ -7,15 +7,33 @@
 namespace Common::Detail
 {
 
-// Cuts "Result Space::Class::Function(Arguments)" down to "Space::Class::Function".
+// Cuts "Result Space::Class<Types>::Function(Arguments)" down to "Space::Class::Function".
 struct FunctionName
 {
     constexpr explicit FunctionName(std::string_view signature)
     {
-        signature = signature.substr(0, signature.find('('));
-        const std::size_t beforeName = signature.find_last_of(" *&");
-        signature.remove_prefix(beforeName == std::string_view::npos ? 0 : beforeName + 1);
-        std::copy(signature.begin(), signature.end(), text);
+        std::size_t length = 0;
+        int depth = 0; // Of angle brackets.
+        for (const char character : signature)
+        {
+            if (depth > 0 || character == '<')
+            {
+                depth += (character == '<') - (character == '>');
+            }
+            else if (character == '(')
+            {
+                break;
+            }
+            else if (character == ' ' || character == '*' || character == '&')
+            {
+                length = 0;
+            }
+            else
+            {
+                text[length++] = character;
+            }
+        }
+        std::fill(text + length, std::end(text), '\0');
     }
 
     char text[96] = {};

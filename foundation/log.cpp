@@ -49,7 +49,6 @@ void FormatAndOutput(ELogLevel level, const char* tag, const Char* format, va_li
 CLogger& CLogger::Instance()
 {
     static CNoDestructor<CLogger> instance;
-    [[maybe_unused]] static const int closesAtExit = std::atexit([] { instance->SetFile({}); });
     return *instance;
 }
 
@@ -61,6 +60,9 @@ void CLogger::SetSink(ALogSink* sink)
 
 void CLogger::SetFile(CFile file)
 {
+    // Only a host that logs to a file takes the lock at exit, when a thread that was ended may still hold it.
+    [[maybe_unused]] static const int closesAtExit = std::atexit([] { Instance().SetFile({}); });
+
     const CScopedLock lock(GetLock());
     if (m_File)
     {
