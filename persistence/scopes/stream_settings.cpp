@@ -242,11 +242,15 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
     const EErrorCode created = CreateApplicationKey(GetProductId(), m_Applications.Get(),
                                                     {.exeName = m_ApplicationName, .exeFullPath = exeFullPath},
                                                     m_ApplicationEntry, m_ApplicationId);
-    RETURN_IF_ERROR(created == kErr_AlreadyExists ? GetGuidValue(m_ApplicationEntry.Get(), kAppIdValue, m_ApplicationId)
-                                                  : created);
+    RETURN_IF_ERROR(AllowExisting(created));
 
     RETURN_IF_ERROR(ApplyGlobalSettings());
     RETURN_IF_ERROR(ApplyApplicationSettings());
+    if (created == kErr_AlreadyExists)
+    {
+        // Another stream was making the entry. Its store comes last, so only now is its identifier sure to be there.
+        RETURN_IF_ERROR(GetGuidValue(m_ApplicationEntry.Get(), kAppIdValue, m_ApplicationId));
+    }
     RETURN_IF_ERROR(ApplyCurrentProfileSettings());
     std::ignore = WriteSetting(kSet_StreamAnalogDeviceId, static_cast<std::int32_t>(analogDeviceId));
     return kErr_None;

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "tests/support/import_hook.h"
+#include "tests/support/waiting.h"
+
+namespace Testing
+{
+
+// Counts the threads that sleep in WaitForMultipleObjects with no time-out and nothing signalled. Such a thread makes
+// no call until something happens; one that polls or spins never counts. It must outlive the threads.
+class CIdleThreads
+{
+public:
+    [[nodiscard]] bool WaitFor(int count) const
+    {
+        return WaitUntil([&] { return m_Count == count; });
+    }
+
+private:
+    std::atomic<int> m_Count = 0;
+    const CImportHook m_Hook{IMPORT(WaitForMultipleObjects),
+                             [this](auto original, DWORD count, const HANDLE* handles, BOOL all, DWORD timeout) {
+                                 DWORD result = original(count, handles, all, timeout == INFINITE ? 0 : timeout);
+                                 if (timeout == INFINITE && result == WAIT_TIMEOUT)
+                                 {
+                                     ++m_Count;
+                                     result = original(count, handles, all, INFINITE);
+                                     --m_Count;
+                                 }
+                                 return result;
+                             }};
+};
+
+} // namespace Testing
