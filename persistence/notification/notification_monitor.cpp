@@ -33,17 +33,20 @@ bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& i
     return true;
 }
 
-// A sender can slip a new event into a key that has just been emptied, and a key with subkeys cannot be deleted.
+// A sender can slip an event in while the tree is being deleted. Then a key that was just emptied refuses to go, or
+// the event's name is longer than any that the system has made room for.
 LSTATUS DeleteClientKey(HKEY clients, const wchar_t* name)
 {
     constexpr int kMaxAttempts = 100;
 
-    LSTATUS status = ERROR_ACCESS_DENIED;
-    for (int attempt = 0; attempt < kMaxAttempts && status == ERROR_ACCESS_DENIED; ++attempt)
+    for (int attempt = 1;; ++attempt)
     {
-        status = RegDeleteTreeW(clients, name);
+        const LSTATUS status = RegDeleteTreeW(clients, name);
+        if ((status != ERROR_ACCESS_DENIED && status != ERROR_MORE_DATA) || attempt == kMaxAttempts)
+        {
+            return status;
+        }
     }
-    return status;
 }
 
 } // namespace

@@ -160,6 +160,17 @@ TEST_F(NotificationMonitor, AFailedInitializeLeavesNothingBehind)
     Stop();
 }
 
+TEST_F(NotificationMonitor, UninitializeDeletesItsKeyEvenIfSendersGetInTheWay)
+{
+    Start();
+    const std::vector<LSTATUS> setbacks = {ERROR_ACCESS_DENIED, ERROR_MORE_DATA};
+    const CImportHook hook(IMPORT(RegDeleteTreeW), [&, call = 0u](auto original, auto... arguments) mutable {
+        return call < setbacks.size() ? setbacks[call++] : original(arguments...);
+    });
+    Stop();
+    EXPECT_THAT(ClientNames(), IsEmpty());
+}
+
 TEST_F(NotificationMonitor, UninitializeWaitsForADeliveryUnderWay)
 {
     const CSignal waiting;

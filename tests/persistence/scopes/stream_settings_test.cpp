@@ -4,6 +4,7 @@
 #include "tests/support/idle_threads.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/settings_tree.h"
+#include "tests/support/signal.h"
 
 #include <gmock/gmock.h>
 
@@ -216,15 +217,16 @@ TEST_F(StreamSettings, ClearingTheMarksOfOneDeviceLeavesTheOthers)
 
 // ---- Writes from another process
 
-// Writes each whole number from the second argument to the third.
 PROCESS_ROLE(StreamWriter)
 {
     CStreamSettings stream(arguments[0]);
     ASSERT_EQ(stream.Open(1), kErr_None);
-    for (int level = std::stoi(arguments[1]); level <= std::stoi(arguments[2]); ++level)
-    {
-        ASSERT_EQ(stream.WriteSetting(kSet_CompressorLevel, static_cast<float>(level)), kErr_None);
-    }
+    EXPECT_EQ(stream.WriteSetting(kSet_CompressorLevel, std::stof(arguments[1])), kErr_None);
+}
+
+void WriteFromAnotherProcess(const CSettingsRoot& root, int level)
+{
+    EXPECT_EQ(CChildProcess(StreamWriter, {root.ProductId(), std::to_wstring(level)}).Wait(), 0u);
 }
 
 TEST_F(StreamSettings, TheOwnerFindsAnotherProcessesMarkClearsItByReadingAndSleepsAgain)
@@ -234,7 +236,7 @@ TEST_F(StreamSettings, TheOwnerFindsAnotherProcessesMarkClearsItByReadingAndSlee
     const CRawKey key = m_Tree.Stream(1);
     EXPECT_TRUE(idle.WaitFor(2));
 
-    EXPECT_EQ(CChildProcess(StreamWriter, {m_Tree.ProductId(), L"7", L"7"}).Wait(), 0u);
+    WriteFromAnotherProcess(m_Tree, 7);
     EXPECT_TRUE(IsMarked(key, L"ModifiedRender", kSet_CompressorLevel));
     EXPECT_EQ(TakeChange(m_Owner, kSet_CompressorLevel), 7.0f);
 
@@ -251,7 +253,7 @@ TEST_F(StreamSettings, AWriteThatAnswersTheAnnouncementReachesTheOwner)
         {
             // A new owner has every mark. Without them, only the watcher can raise this one.
             EXPECT_EQ(m_Owner.ClearModifiedSettings(kSetD_Render, kSetC_Control), kErr_None);
-            EXPECT_EQ(CChildProcess(StreamWriter, {m_Tree.ProductId(), L"7", L"7"}).Wait(), 0u);
+            WriteFromAnotherProcess(m_Tree, 7);
         }
         return status;
     });
@@ -260,9 +262,43 @@ TEST_F(StreamSettings, AWriteThatAnswersTheAnnouncementReachesTheOwner)
     EXPECT_EQ(TakeChange(m_Owner, kSet_CompressorLevel), 7.0f);
 }
 
+TEST_F(StreamSettings, AWriteUnderAMarkThatIsAboutToBeClearedReachesTheOwner)
+{
+    std::atomic<HANDLE> changeEvent = nullptr;
+    const CImportHook watch(IMPORT(RegNotifyChangeKeyValue),
+                            [&](auto original, HKEY key, BOOL subtree, DWORD filter, HANDLE event, BOOL async) {
+                                changeEvent = event;
+                                return original(key, subtree, filter, event, async);
+                            });
+
+    // The worker wakes only after the second write, and the watcher only after the worker has cleared the mark.
+    const CSignal read;
+    const CSignal written;
+    const CSignal cleared;
+    const CImportHook wait(IMPORT(WaitForMultipleObjects),
+                           [&](auto original, DWORD count, const HANDLE* events, auto... rest) {
+                               const DWORD result = original(count, events, rest...);
+                               const bool isWatcher = std::count(events, events + count, changeEvent.load()) > 0;
+                               EXPECT_TRUE(isWatcher ? !read.IsSet() || cleared.Wait() : written.Wait());
+                               return result;
+                           });
+
+    CreateSettled();
+    WriteFromAnotherProcess(m_Tree, 1);
+    EXPECT_EQ(TakeChange(m_Owner, kSet_CompressorLevel), 1.0f);
+    read.Set();
+    WriteFromAnotherProcess(m_Tree, 2);
+    written.Set();
+    EXPECT_TRUE(WaitUntil([&] { return !IsMarked(m_Tree.Stream(1), L"ModifiedRender", kSet_CompressorLevel); }));
+    cleared.Set();
+
+    EXPECT_EQ(TakeChange(m_Owner, kSet_CompressorLevel), 2.0f);
+    m_Owner.Destroy();
+}
+
 constexpr int kBursts = 40;
 
-// Each burst lasts a little longer than the one before, so that some end just as the owner's worker clears the mark.
+// Each burst lasts a little longer than the one before, so that they end at every stage of the owner's batches.
 // A burst counts upwards, and its last value is its own number, negated.
 PROCESS_ROLE(BurstWriter)
 {
@@ -287,10 +323,10 @@ TEST_F(StreamSettings, TheLastWriteOfEveryBurstReachesTheOwner)
     const CChildProcess writer(BurstWriter, {m_Tree.ProductId()});
     for (int burst = 1; burst <= kBursts; ++burst)
     {
-        while (TakeChange(m_Owner, kSet_CompressorLevel) != static_cast<float>(-burst) && !HasFailure())
+        while (TakeChange(m_Owner, kSet_CompressorLevel) != static_cast<float>(-burst))
         {
+            ASSERT_FALSE(HasFailure()) << "burst " << burst;
         }
-        ASSERT_FALSE(HasFailure()) << "burst " << burst;
         m_Tree.Root().SetDword(L"Burst", burst);
     }
     EXPECT_EQ(writer.Wait(), 0u);
