@@ -34,15 +34,11 @@ EErrorCode CRegistrySettingsRepository::Write(EAudioGraphSetting id, std::wstrin
 {
     const std::wstring terminated(text);
     const std::span units(terminated.c_str(), terminated.size() + 1);
-    if (units.size() > kLongText)
-    {
-        Common::Log::Debug(L"Error ByteArray to big for registry : %u", static_cast<unsigned>(units.size()));
-    }
-    return WriteCounted(id, units.size(), std::as_bytes(units));
+    return WriteCounted(id, units.size(), std::as_bytes(units), kLongText);
 }
 
 EErrorCode CRegistrySettingsRepository::WriteCounted(EAudioGraphSetting id, std::size_t count,
-                                                     std::span<const std::byte> data)
+                                                     std::span<const std::byte> data, std::size_t logAbove)
 {
     const wchar_t* name = nullptr;
     RETURN_IF_ERROR(ReadSettingStorageName(id, name));
@@ -53,6 +49,10 @@ EErrorCode CRegistrySettingsRepository::WriteCounted(EAudioGraphSetting id, std:
     const LSTATUS before = RegGetValueW(m_Key, nullptr, countName.c_str(), RRF_RT_REG_DWORD, nullptr, &oldCount, &size);
 
     RETURN_IF_ERROR(SetDwValue(m_Key, countName.c_str(), static_cast<DWORD>(count)));
+    if (count > logAbove)
+    {
+        Common::Log::Debug(L"Error ByteArray to big for registry : %u", static_cast<unsigned>(count));
+    }
     const EErrorCode code = SetBinaryValue(m_Key, name, data);
 
     // The new count must not stay beside the old data.

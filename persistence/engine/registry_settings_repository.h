@@ -65,7 +65,8 @@ private:
     }
 
     EErrorCode WriteNumber(EAudioGraphSetting id, DWORD number);
-    EErrorCode WriteCounted(EAudioGraphSetting id, std::size_t count, std::span<const std::byte> data);
+    EErrorCode WriteCounted(EAudioGraphSetting id, std::size_t count, std::span<const std::byte> data,
+                            std::size_t logAbove = SIZE_MAX);
     EErrorCode ReadNumber(EAudioGraphSetting id, DWORD& number);
     EErrorCode ReadArraySetting(EAudioGraphSetting id, void* elements, std::size_t elementSize, std::size_t& count);
 
