@@ -35,6 +35,24 @@ public:
             Entries(), [&](std::wstring_view message) { return ((message.find(pieces) != message.npos) && ...); });
     }
 
+    // Empties the journal, and gives its error records as "<code> <function>".
+    std::vector<std::wstring> TakeRecords()
+    {
+        constexpr std::wstring_view kStart = L"Error ";
+        constexpr std::wstring_view kPlace = L" in function ";
+        std::vector<std::wstring> records;
+        for (const std::wstring& message : Take())
+        {
+            if (const std::size_t place = message.find(kPlace); message.starts_with(kStart) && place != message.npos)
+            {
+                const std::wstring rest = message.substr(place + kPlace.size());
+                records.push_back(std::to_wstring(std::stoi(message.substr(kStart.size()))) + L' ' +
+                                  rest.substr(0, rest.find(L": ")));
+            }
+        }
+        return records;
+    }
+
 private:
     void Receive(const wchar_t* message, const char*) override { Add(message); }
     void Receive(const char* message, const char*) override { Add({message, message + std::strlen(message)}); }

@@ -1,0 +1,195 @@
+#include "persistence/engine/registry_settings_repository.h"
+
+#include "tests/support/failing_writes.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/settings_tree.h"
+
+#include <gmock/gmock.h>
+
+using namespace AudioGraphSettings;
+using testing::ElementsAre;
+
+namespace Testing
+{
+namespace
+{
+
+// The repository does not look at a setting's type, so one setting serves for all eight.
+constexpr EAudioGraphSetting kId = kSet_DeviceId;
+const std::wstring kName = L"kSet_DeviceId";
+const std::wstring kCountName = L"kSet_DeviceIdCount";
+
+class RegistryRepository : public testing::Test
+{
+protected:
+    template <class Value>
+    void ExpectEncoding(const Value& value, const RawValue& stored, std::optional<DWORD> count = std::nullopt)
+    {
+        const CRawKey key = m_Key.Create(GuidText(NewGuid()));
+        CRegistrySettingsRepository repository(key.Get());
+        ASSERT_EQ(repository.WriteSetting(kId, value), kErr_None);
+        EXPECT_EQ(key.GetValue(kName), stored);
+        EXPECT_EQ(key.GetDword(kCountName), count);
+        EXPECT_EQ(key.Values().size(), count ? 2u : 1u);
+
+        Value read = {};
+        ASSERT_EQ(ReadWholeSetting(repository, kId, read, 0), kErr_None);
+        if constexpr (Scalar<Value>)
+        {
+            EXPECT_EQ(read, value);
+        }
+        else
+        {
+            EXPECT_EQ(BytesOf(read), BytesOf(value));
+        }
+    }
+
+    const CSettingsTree m_Tree;
+    const CRawKey m_Key = m_Tree.GlobalStore();
+    CRegistrySettingsRepository m_Repository{m_Key.Get()};
+};
+
+TEST_F(RegistryRepository, StoresEachTypeAsOtherProgramsExpectIt)
+{
+    ExpectEncoding(true, {REG_DWORD, {1, 0, 0, 0}});
+    ExpectEncoding(false, {REG_DWORD, {0, 0, 0, 0}});
+    ExpectEncoding(std::int32_t{-5}, {REG_DWORD, {0xFB, 0xFF, 0xFF, 0xFF}});
+    ExpectEncoding(3.0f, {REG_DWORD, {0, 0, 0x40, 0x40}});
+    ExpectEncoding(std::wstring(L"a\u4e2d"), {REG_BINARY, {'a', 0, 0x2D, 0x4E, 0, 0}}, 3);
+    ExpectEncoding(std::wstring(), {REG_BINARY, {0, 0}}, 1);
+    ExpectEncoding(Bytes{1, 2, 3}, {REG_BINARY, {1, 2, 3}}, 3);
+    ExpectEncoding(Bytes(), {REG_BINARY, {}}, 0);
+    ExpectEncoding(std::vector{1.0f, -2.0f}, {REG_BINARY, {0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}}, 2);
+    ExpectEncoding(std::vector<FltCouple>{{1.0f, -2.0f}}, {REG_BINARY, {0, 0, 0x80, 0x3F, 0, 0, 0, 0xC0}}, 1);
+
+    Bytes slots(2048);
+    slots[0] = 'a';
+    slots[1024] = 'b';
+    ExpectEncoding(std::vector<ShortString>{{L'a'}, {L'b'}}, {REG_BINARY, slots}, 2);
+}
+
+TEST_F(RegistryRepository, AFailedReadSaysWhyAndWhere)
+{
+    CLogCapture log;
+    bool flag = false;
+    ArrayBuffer<wchar_t> text;
+    ArrayBuffer<float> floats;
+
+    EXPECT_EQ(m_Repository.ReadSetting(kId, flag), kErr_Unavailable);
+    EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_Unavailable);
+    EXPECT_EQ(m_Repository.ReadSetting(kId, floats), kErr_Unavailable);
+    EXPECT_EQ(m_Repository.ReadSetting(kSet_NumSettings, flag), kErr_InvalidParameter);
+    m_Key.SetBytes(kName, Bytes(4));
+    EXPECT_EQ(m_Repository.ReadSetting(kId, flag), kErr_InvalidParameter);
+    m_Key.SetBytes(kName, Bytes(8));
+    EXPECT_EQ(m_Repository.ReadSetting(kId, flag), kErr_CannotRead);
+
+    EXPECT_THAT(log.TakeRecords(), ElementsAre(L"16 AudioGraphSettings::CRegistrySettingsRepository::ReadSetting",
+                                               L"16 AudioGraphSettings::CRegistrySettingsRepository::ReadSetting",
+                                               L"16 AudioGraphSettings::CRegistrySettingsRepository::ReadArraySetting",
+                                               L"11 AudioGraphSettings::SettingsTraitsProvider::ReadSettingStorageName",
+                                               L"11 Win32Helper::RegistryHelper::TryGetDwValue",
+                                               L"6 Win32Helper::RegistryHelper::TryGetDwValue"));
+}
+
+TEST_F(RegistryRepository, ABufferThatIsTooSmallStaysUntouchedAndLearnsTheCount)
+{
+    StoreString(m_Key, kName, L"hello");
+    wchar_t characters[] = L"......#";
+    ArrayBuffer<wchar_t> text = {characters, 4};
+    EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_OutOfBounds);
+    EXPECT_STREQ(characters, L"......#");
+    ASSERT_EQ(text.count, 5u);
+    EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_None);
+    EXPECT_EQ(BytesOf(characters), BytesOf(L"hello\0#"));
+
+    StoreArray(m_Key, kName, {1, 2, 3, 4}, 4);
+    BYTE elements[] = {9, 9, 9, 9};
+    ArrayBuffer<BYTE> bytes = {elements, 3};
+    EXPECT_EQ(m_Repository.ReadSetting(kId, bytes), kErr_OutOfBounds);
+    EXPECT_EQ(bytes.count, 4u);
+    EXPECT_THAT(elements, testing::Each(9));
+    bytes.elements = nullptr;
+    EXPECT_EQ(m_Repository.ReadSetting(kId, bytes), kErr_InvalidParameter);
+}
+
+TEST_F(RegistryRepository, ATextIsTerminatedAndNoLongerThanItsDataWhateverTheCount)
+{
+    const struct
+    {
+        Bytes data;
+        DWORD count;
+        std::wstring text;
+    } cases[] = {
+        {BytesOf(L"abc"), 0, L""},           {BytesOf(L"abc"), 7, L"abc"},
+        {BytesOf(L"abc"), MAXDWORD, L"abc"}, {BytesOf(L"abc"), 3, L"ab"},
+        {{'a', 0, 'b', 0}, 3, L"ab"},        {{'a', 0, 'b', 0}, MAXDWORD, L"ab"},
+        {{'a', 0, 'b'}, MAXDWORD, L"a"},     {{}, 5, L""},
+    };
+    for (const auto& [data, count, expected] : cases)
+    {
+        SCOPED_TRACE(testing::Message() << data.size() << " bytes, count " << count);
+        StoreArray(m_Key, kName, data, count);
+
+        ArrayBuffer<wchar_t> text;
+        EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_OutOfBounds);
+        EXPECT_LE(text.count, data.size() / 2);
+
+        wchar_t characters[] = L"#########";
+        text = {characters, 8};
+        EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_None);
+        EXPECT_EQ(characters, expected);
+        EXPECT_EQ(text.count, expected.size());
+    }
+}
+
+TEST_F(RegistryRepository, AnArrayIsNoLongerThanItsDataWhateverTheCount)
+{
+    for (const DWORD count : {3ul, 0x40000001ul, 0xFFFFFFFFul})
+    {
+        StoreArray(m_Key, kName, BytesOf(std::array{1.0f, 2.0f}), count);
+        ArrayBuffer<float> asked;
+        EXPECT_EQ(m_Repository.ReadSetting(kId, asked), kErr_OutOfBounds);
+        ASSERT_EQ(asked.count, 2u) << count;
+
+        std::vector<float> floats;
+        EXPECT_EQ(ReadWholeSetting(m_Repository, kId, floats, 8), kErr_None);
+        EXPECT_THAT(floats, ElementsAre(1, 2)) << count;
+    }
+
+    m_Key.SetDword(kCountName, 1);
+    std::vector<float> floats;
+    EXPECT_EQ(ReadWholeSetting(m_Repository, kId, floats), kErr_OutOfBounds);
+}
+
+TEST_F(RegistryRepository, AFailedWriteLeavesCountAndDataAsTheyWere)
+{
+    for (const bool stored : {false, true})
+    {
+        if (stored)
+        {
+            StoreString(m_Key, kName, L"old");
+        }
+        const RawValues before = m_Key.Values();
+        for (const std::wstring& failing : {kName, kCountName})
+        {
+            const CImportHook hook = FailWrites({{failing, ERROR_ACCESS_DENIED}});
+            EXPECT_EQ(m_Repository.WriteSetting(kId, std::wstring(L"longer")), kErr_CannotWrite);
+            EXPECT_EQ(m_Repository.WriteSetting(kId, Bytes{1}), kErr_CannotWrite);
+            EXPECT_EQ(m_Key.Values(), before) << failing;
+        }
+    }
+}
+
+TEST_F(RegistryRepository, AVeryLongTextIsLoggedAndStored)
+{
+    CLogCapture log;
+    EXPECT_EQ(m_Repository.WriteSetting(kId, Bytes(20000)), kErr_None);
+    EXPECT_EQ(m_Repository.WriteSetting(kId, std::wstring(9491, L'x')), kErr_None);
+    EXPECT_EQ(m_Repository.WriteSetting(kId, std::wstring(9492, L'x')), kErr_None);
+    EXPECT_THAT(log.Take(), ElementsAre(L"Error ByteArray to big for registry : 9493"));
+    EXPECT_EQ(m_Key.GetDword(kCountName), 9493u);
+}
+
+} // namespace
+} // namespace Testing

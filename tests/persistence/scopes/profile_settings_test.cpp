@@ -1,0 +1,159 @@
+#include "persistence/scopes/profile_settings.h"
+
+#include "tests/support/failing_writes.h"
+#include "tests/support/settings_tree.h"
+#include "tests/support/temporary_file.h"
+
+#include <gmock/gmock.h>
+
+using namespace AudioGraphSettings::Registry;
+using testing::HasSubstr;
+
+namespace Testing
+{
+namespace
+{
+
+class ProfileSettings : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Store.SetFloat(L"kSet_EQ31HzGainDB", 1.5);
+        m_Store.SetDword(L"kSet_CompressorState", 1);
+        m_Store.SetDword(L"kSet_ReverbFilterId", 4);
+        m_ResetStore.SetFloat(L"kSet_EQ31HzGainDB", -3);
+        ASSERT_EQ(m_Profile.Open(m_Id), kErr_None);
+    }
+
+    const CSettingsTree m_Tree;
+    const GUID m_Id = m_Tree.AddProfile(L"Music");
+    const CRawKey m_Key = m_Tree.Profile(m_Id);
+    const CRawKey m_Store = m_Key.Open(L"Store");
+    const CRawKey m_ResetStore = m_Key.Open(L"ResetStore");
+    const CTemporaryFile m_File;
+    CProfileSettings m_Profile{m_Tree.ProductId()};
+};
+
+TEST_F(ProfileSettings, OpensOnlyAWholeProfileAndOtherwiseStaysAsItWas)
+{
+    for (const wchar_t* missing : {L"Store", L"ResetStore"})
+    {
+        const GUID id = m_Tree.AddProfile(L"Broken");
+        m_Tree.Profile(id).DeleteTree(missing);
+        EXPECT_EQ(m_Profile.Open(id), kErr_NotFound) << missing;
+    }
+    m_Tree.Key(L"Profiles").DeleteValue(L"DefaultProfileID");
+    EXPECT_EQ(m_Profile.OpenDefault(), kErr_NotFound);
+    EXPECT_EQ(m_Profile.GetGUID(), m_Id);
+
+    m_Tree.AddProfile(L"Stand-in", GUID{});
+    EXPECT_EQ(m_Profile.OpenDefault(), kErr_None);
+    EXPECT_EQ(m_Profile.GetGUID(), GUID{});
+}
+
+TEST_F(ProfileSettings, TheNameAndEachFlagHaveAValueOfTheirOwn)
+{
+    std::wstring name;
+    EXPECT_EQ(m_Profile.SetName(L"Films"), kErr_None);
+    EXPECT_EQ(m_Key.GetText(L"Name"), L"Films");
+    EXPECT_EQ(m_Profile.GetName(name), kErr_None);
+    EXPECT_EQ(name, L"Films");
+
+    m_Key.SetDword(L"CanBeDeleted", 0);
+    m_Key.DeleteValue(L"CanBeReset");
+    bool allowed = true;
+    EXPECT_EQ(m_Profile.CanBeDeleted(allowed), kErr_None);
+    EXPECT_FALSE(allowed);
+    EXPECT_EQ(m_Profile.CanBeModified(allowed), kErr_None);
+    EXPECT_TRUE(allowed);
+    EXPECT_EQ(m_Profile.CanBeReset(allowed), kErr_NotFound);
+}
+
+TEST_F(ProfileSettings, AnImportPutsTheExportedValuesIntoBothStores)
+{
+    ASSERT_EQ(m_Profile.ExportSettings(m_File.Path()), kErr_None);
+    EXPECT_THAT(m_File.Read(), testing::Not(HasSubstr("<Data")));
+    ASSERT_EQ(m_Profile.ExportSettingsWithId(m_File.Path()), kErr_None);
+    const std::wstring id = GuidText(m_Id);
+    EXPECT_THAT(m_File.Read(), HasSubstr("<ID>\n            <Value>" + std::string(id.begin(), id.end()) + "</Value>"));
+
+    const CRawKey other = m_Tree.Profile(m_Tree.DefaultProfile());
+    other.Open(L"Store").SetDword(L"kSet_EQState", 1);
+    other.Open(L"ResetStore").SetDword(L"kSet_EQState", 1);
+    ASSERT_EQ(m_Profile.OpenDefault(), kErr_None);
+    EXPECT_EQ(m_Profile.ImportSettings(m_File.Path()), kErr_None);
+    EXPECT_EQ(other.Open(L"Store").Values(), m_Store.Values());
+    EXPECT_EQ(other.Open(L"ResetStore").Values(), m_Store.Values());
+}
+
+TEST_F(ProfileSettings, AnImportThatCannotFinishDoesNotEmptyTheStore)
+{
+    const RawValues before = m_Store.Values();
+    EXPECT_EQ(m_Profile.ImportSettings(m_File.Path()), kErr_CannotRead);
+
+    m_File.Write("<Root><Settings /></Root>");
+    m_Key.DeleteTree(L"ResetStore");
+    EXPECT_EQ(m_Profile.ImportSettings(m_File.Path()), kErr_NotFound);
+    EXPECT_EQ(m_Store.Values(), before);
+}
+
+TEST_F(ProfileSettings, ADuplicateAllowsEverythingAndResetsToThePresentValues)
+{
+    const std::wstring name(300, L'n');
+    m_Key.SetText(L"Name", name);
+    m_Key.SetDword(L"CanBeDeleted", 0);
+    GUID copyId = {};
+    ASSERT_EQ(m_Profile.Duplicate(copyId), kErr_None);
+
+    const CRawKey copy = m_Tree.Profile(copyId);
+    EXPECT_EQ(copy.Values(), m_Tree.Profile(m_Tree.AddProfile(name + L"_copy")).Values());
+    EXPECT_EQ(copy.Open(L"Store").Values(), m_Store.Values());
+    EXPECT_EQ(copy.Open(L"ResetStore").Values(), m_Store.Values());
+
+    m_Key.DeleteValue(L"Name");
+    ASSERT_EQ(m_Profile.Duplicate(copyId), kErr_None);
+    EXPECT_EQ(m_Tree.Profile(copyId).GetText(L"Name"), L"_copy");
+}
+
+TEST_F(ProfileSettings, AFailedDuplicateLeavesNoKey)
+{
+    const RawValues before = m_Tree.Root().Snapshot();
+    GUID copyId = {};
+    for (const wchar_t* value : {L"Name", L"CanBeReset"})
+    {
+        const CImportHook hook = FailWrites({{value, ERROR_ACCESS_DENIED}});
+        EXPECT_EQ(m_Profile.Duplicate(copyId), kErr_CannotWrite) << value;
+    }
+    for (const int failing : {1, 2})
+    {
+        int calls = 0;
+        const CImportHook hook(IMPORT(RegCopyTreeW), [&](auto original, auto... arguments) {
+            return ++calls == failing ? ERROR_ACCESS_DENIED : original(arguments...);
+        });
+        EXPECT_EQ(m_Profile.Duplicate(copyId), kErr_SystemError) << failing;
+    }
+    EXPECT_EQ(m_Tree.Root().Snapshot(), before);
+}
+
+TEST_F(ProfileSettings, AResetTakesTheResetStoreAndDefaultsForTheRest)
+{
+    const RawValues before = m_Store.Values();
+    m_Key.SetDword(L"CanBeReset", 0);
+    EXPECT_EQ(m_Profile.Reset(), kErr_InvalidOperation);
+    EXPECT_EQ(m_Store.Values(), before);
+
+    m_Key.SetDword(L"CanBeReset", 1);
+    EXPECT_EQ(m_Profile.Reset(), kErr_None);
+    EXPECT_EQ(m_Store.GetFloat(L"kSet_EQ31HzGainDB"), -3);
+    EXPECT_EQ(m_Store.GetDword(L"kSet_CompressorState"), 0u);
+    EXPECT_EQ(m_Store.GetDword(L"kSet_StereoWideningState"), 1u);
+    EXPECT_EQ(m_Store.Values().size(), 139u);
+
+    m_Key.DeleteTree(L"ResetStore");
+    EXPECT_EQ(m_Profile.Reset(), kErr_Unavailable);
+    EXPECT_EQ(m_Store.GetFloat(L"kSet_EQ31HzGainDB"), -3);
+}
+
+} // namespace
+} // namespace Testing
