@@ -1,0 +1,41 @@
+#pragma once
+
+#include "automation/streams/stream_manager.h"
+
+#include <memory>
+
+namespace AudioGraphSettings
+{
+
+// Where a change goes once it is stored: into the live streams, and out to every process.
+//
+// It belongs to one initialisation of a control. The objects that clients hold refer to it weakly, and once it has
+// expired they refuse to make a change that nobody would hear of.
+struct ChangeRoute
+{
+    std::shared_ptr<CStreamManager> streams;
+    std::shared_ptr<ANotificationClient> dispatcher;
+
+    // The event for a setting of the scope with that source and GUID.
+    void AnnounceSetting(EAudioGraphSettingSource source, const GUID& scopeId, EAudioGraphSetting id) const
+    {
+        switch (source)
+        {
+        case kSetS_Application:
+            return dispatcher->ApplicationSettingChanged(scopeId, id);
+        case kSetS_Profile:
+            return dispatcher->ProfileSettingChanged(scopeId, id);
+        case kSetS_Device:
+            return dispatcher->DeviceSettingChanged(scopeId, id);
+        default:
+            return dispatcher->GlobalSettingChanged(id);
+        }
+    }
+};
+
+inline bool IsComplete(const std::shared_ptr<ChangeRoute>& route)
+{
+    return route && route->streams && route->dispatcher;
+}
+
+} // namespace AudioGraphSettings

@@ -1,0 +1,181 @@
+#include "automation/streams/stream_manager.h"
+
+#include "persistence/engine/settings_root.h"
+
+#include <cwchar>
+
+using AudioGraphSettings::Registry::CStreamSettings;
+
+namespace AudioGraphSettings
+{
+namespace
+{
+
+// Logs the message, if one is given, for a stream that does not say.
+std::optional<EAudioGraphSettingDevice> GetDevice(CStreamSettings& stream, const wchar_t* failure = nullptr)
+{
+    std::int32_t device = 0;
+    if (stream.ReadSetting(kSet_StreamAnalogDeviceId, device) != kErr_None)
+    {
+        Common::Log::Debug(failure);
+        return std::nullopt;
+    }
+    return static_cast<EAudioGraphSettingDevice>(device);
+}
+
+bool IsInScope(CStreamSettings& stream, EAudioGraphSettingSource source, const GUID& scopeId)
+{
+    GUID id = {};
+    return CStreamManager::GetScopeId(stream, source, id) == kErr_None && id == scopeId;
+}
+
+} // namespace
+
+EErrorCode CStreamManager::Initialize(const std::wstring& productId, std::shared_ptr<CStreamManager>& manager)
+{
+    CRegistryKey streams;
+    RETURN_IF_ERROR(Registry::OpenSettingsSubKey(productId, Registry::kStreamsKey, streams));
+    auto made = std::make_shared<CStreamManager>(productId);
+    RETURN_IF_ERROR(made->FillStreamList(streams.Get()));
+    manager = std::move(made);
+    return kErr_None;
+}
+
+EErrorCode CStreamManager::FillStreamList(HKEY streams)
+{
+    std::vector<std::wstring> names;
+    RETURN_IF_ERROR(Win32Helper::RegistryHelper::ListSubKeys(streams, names));
+    for (const std::wstring& name : names)
+    {
+        std::ignore = AddStream(static_cast<std::uint32_t>(std::wcstol(name.c_str(), nullptr, 10)));
+    }
+    return kErr_None;
+}
+
+EErrorCode CStreamManager::AddStream(std::uint32_t number)
+{
+    const CScopedLock lock(m_Lock);
+    if (m_Streams.contains(number))
+    {
+        return REPORT_ERROR(kErr_AlreadyExists);
+    }
+    auto settings = std::make_unique<CStreamSettings>(m_ProductId);
+    RETURN_IF_ERROR(settings->Open(number));
+    m_Streams.emplace(number, Stream{std::move(settings)});
+    return kErr_None;
+}
+
+void CStreamManager::StreamAdded(const GUID&, std::uint32_t number)
+{
+    const CScopedLock lock(m_Lock);
+    DropDeletedStreams();
+    std::ignore = AddStream(number);
+}
+
+void CStreamManager::StreamRemoved(const GUID&, std::uint32_t number)
+{
+    const CScopedLock lock(m_Lock);
+    DropDeletedStreams();
+    if (const auto stream = m_Streams.find(number); stream != m_Streams.end())
+    {
+        stream->second.leaving = true;
+    }
+}
+
+void CStreamManager::DropDeletedStreams()
+{
+    std::erase_if(m_Streams, [](const auto& entry) { return entry.second.settings->IsDeleted(); });
+}
+
+void CStreamManager::ForEachStream(const std::function<void(CStreamSettings&)>& visit)
+{
+    const CScopedLock lock(m_Lock);
+    std::erase_if(m_Streams,
+                  [](const auto& entry) { return entry.second.leaving && entry.second.settings->IsDeleted(); });
+    for (const auto& [number, stream] : m_Streams)
+    {
+        visit(*stream.settings);
+    }
+}
+
+LONG CStreamManager::GetStreamCount(EAudioGraphSettingDevice device)
+{
+    constexpr const wchar_t* kFailure =
+        L"AudioGraphSettings::CStreamManager::GetStreamCount: Error on ReadSetting on an stream object";
+
+    LONG count = 0;
+    ForEachStream([&](CStreamSettings& stream) { count += GetDevice(stream, kFailure) == device ? 1 : 0; });
+    return count;
+}
+
+LONG CStreamManager::GetStreamCountApplication(const GUID& appId)
+{
+    LONG count = 0;
+    ForEachStream([&](CStreamSettings& stream) {
+        if (IsInScope(stream, kSetS_Application, appId))
+        {
+            const auto device = GetDevice(stream);
+            count += device == kSetD_Render || device == kSetD_RenderCommunication ? 1 : 0;
+        }
+    });
+    return count;
+}
+
+float CStreamManager::GetVUMeterEnergy(EAudioGraphSetting channel, EAudioGraphSettingDevice device)
+{
+    constexpr const wchar_t* kFailure =
+        L"AudioGraphSettings::CStreamManager::GetVUMeterEnergy Error on ReadSetting on an stream object";
+
+    float highest = device == kSetD_Capture ? -80.0F : -60.0F;
+    ForEachStream([&](CStreamSettings& stream) {
+        float level = 0;
+        if (GetDevice(stream, kFailure) == device && stream.ReadSetting(channel, level) == kErr_None)
+        {
+            highest = std::max(highest, level);
+        }
+    });
+    return highest;
+}
+
+void CStreamManager::ApplyCurrentProfileSettings()
+{
+    ForEachStream([](CStreamSettings& stream) { std::ignore = stream.ApplyCurrentProfileSettings(); });
+}
+
+void CStreamManager::ApplyProfileSettings(const GUID& profileId)
+{
+    ForEachStream([&](CStreamSettings& stream) {
+        if (IsInScope(stream, kSetS_Profile, profileId))
+        {
+            std::ignore = stream.ApplyProfileSettings(profileId);
+        }
+    });
+}
+
+void CStreamManager::ApplyProfileToApplication(const GUID& profileId, const GUID& appId)
+{
+    ForEachStream([&](CStreamSettings& stream) {
+        if (IsInScope(stream, kSetS_Application, appId))
+        {
+            std::ignore = stream.ApplyProfileSettings(profileId);
+        }
+    });
+}
+
+EErrorCode CStreamManager::GetScopeId(ASettings& settings, EAudioGraphSettingSource source, GUID& id)
+{
+    switch (source)
+    {
+    case kSetS_Application:
+        return settings.GetApplicationGUID(id);
+    case kSetS_Profile:
+        return settings.GetProfileGUID(id);
+    case kSetS_Device:
+        return settings.GetDeviceGUID(id);
+    default:
+        id = {};
+        return kErr_None;
+    }
+}
+
+} // namespace AudioGraphSettings

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "foundation/critical_section.h"
+#include "foundation/log.h"
+#include "persistence/scopes/stream_settings.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace AudioGraphSettings
+{
+
+// The live streams of one product. Any thread may call it. A stream that fails never fails a walk over the others.
+//
+// The events for the coming and the going of a stream can overtake each other, so each is only a reason to look: a
+// stream is live as long as its key exists.
+class CStreamManager final : public ANotificationClient
+{
+public:
+    // Opens the streams that exist. One that does not open is left out.
+    static EErrorCode Initialize(const std::wstring& productId, std::shared_ptr<CStreamManager>& manager);
+
+    explicit CStreamManager(std::wstring productId) : m_ProductId(std::move(productId)) {}
+
+    EErrorCode AddStream(std::uint32_t number);
+    void StreamAdded(const GUID& appId, std::uint32_t number) override;
+    void StreamRemoved(const GUID& appId, std::uint32_t number) override;
+
+    LONG GetStreamCount(EAudioGraphSettingDevice device);
+
+    // Counts only the streams that play.
+    LONG GetStreamCountApplication(const GUID& appId);
+
+    // The highest level of the channel among the streams of the device, and never less than the meter's floor.
+    float GetVUMeterEnergy(EAudioGraphSetting channel, EAudioGraphSettingDevice device);
+
+    // These make streams load their profile again: all, those that the profile governs, or those of an application.
+    void ApplyCurrentProfileSettings();
+    void ApplyProfileSettings(const GUID& profileId);
+    void ApplyProfileToApplication(const GUID& profileId, const GUID& appId);
+
+    // The GUID by which the scope of that source governs streams. The global scope has none, and governs them all.
+    static EErrorCode GetScopeId(ASettings& settings, EAudioGraphSettingSource source, GUID& id);
+
+    // Copies a value into every stream that the scope governs.
+    template <class Value>
+    void WriteSetting(EAudioGraphSettingSource source, const GUID& scopeId, EAudioGraphSetting id, Value value)
+    {
+        ForEachStream([&](Registry::CStreamSettings& stream) {
+            GUID streamScopeId = {};
+            if (GetScopeId(stream, source, streamScopeId) != kErr_None ||
+                (streamScopeId == scopeId && stream.WriteSetting(id, value) != kErr_None))
+            {
+                Common::Log::Debug(
+                    L"AudioGraphSettings::CStreamManager::WriteSetting Error on WriteSetting on an stream object");
+            }
+        });
+    }
+
+    // In ascending order of their numbers, with the lock held throughout.
+    void ForEachStream(const std::function<void(Registry::CStreamSettings&)>& visit);
+
+private:
+    struct Stream
+    {
+        std::unique_ptr<Registry::CStreamSettings> settings;
+
+        // Its end was announced while the key existed. Either the owner is about to delete that, or the announcement
+        // was for an earlier stream of this number.
+        bool leaving = false;
+    };
+
+    EErrorCode FillStreamList(HKEY streams);
+    void DropDeletedStreams();
+
+    const std::wstring m_ProductId;
+    CCriticalSection m_Lock; // Guards the map, and every call into a stream.
+    std::map<std::uint32_t, Stream> m_Streams;
+};
+
+} // namespace AudioGraphSettings
