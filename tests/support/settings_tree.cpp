@@ -1,5 +1,9 @@
 #include "tests/support/settings_tree.h"
 
+#include "tests/support/waiting.h"
+
+#include <algorithm>
+
 namespace Testing
 {
 namespace
@@ -82,6 +86,19 @@ CRawKey CSettingsRoot::AddStream(DWORD number, const std::wstring& exeName, EAud
     StoreString(stream, L"kSet_StreamApplicationName", exeName);
     stream.SetDword(L"kSet_StreamAnalogDeviceId", device);
     return stream;
+}
+
+bool CSettingsRoot::WaitUntilDelivered() const
+{
+    const CRawKey clients = Clients();
+    return WaitUntil([&] {
+        return std::ranges::all_of(clients.SubKeys(), [&](const std::wstring& client) {
+            return std::ranges::all_of(kEventKinds, [&](const wchar_t* kind) {
+                const CRawKey events = clients.Open(client + L'\\' + kind);
+                return !events || events.SubKeys().empty();
+            });
+        });
+    });
 }
 
 CSettingsTree::CSettingsTree() : CSettingsTree(L"Test" + GuidText(NewGuid()).substr(1, 13)) {}

@@ -54,6 +54,10 @@ public:
 
     void Send(const Event& event) const { SendRawEvent(Clients(), event); }
 
+    // Waits until the monitors have delivered, and so deleted, every event sent so far. Events of different kinds keep
+    // no order, so a later one proves nothing. Nobody empties the key of a CRawClient or of a process that has died.
+    [[nodiscard]] bool WaitUntilDelivered() const;
+
 private:
     std::wstring m_ProductId;
 };
