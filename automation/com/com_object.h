@@ -81,8 +81,9 @@ private:
 template <class Object, class... Arguments>
 ComPtr<Object> Make(Arguments&&... arguments)
 {
+    // Not with Attach, which in MinGW-w64 takes a reference of its own.
     ComPtr<Object> object;
-    object.Attach(new Object(std::forward<Arguments>(arguments)...));
+    *object.GetAddressOf() = new Object(std::forward<Arguments>(arguments)...);
     return object;
 }
 

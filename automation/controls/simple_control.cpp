@@ -19,7 +19,7 @@ HRESULT CCVSimpleControl::FinalConstruct()
     RETURN_IF_FAILED(
         CoCreateInstance(__uuidof(CVControl), nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(m_Inner.GetAddressOf())));
     m_Audience = std::make_shared<Audience>(*m_Inner.Get());
-    m_Listener.Attach(Com::Make<CListener>(m_Audience).Detach());
+    m_Listener = Com::Make<CListener>(m_Audience).Get();
     return m_Inner->RegisterNotificationClient(m_Listener.GetAddressOf());
 }
 
