@@ -114,7 +114,7 @@ LONG CStreamManager::GetStreamCountApplication(const GUID& appId)
     ForEachStream([&](CStreamSettings& stream) {
         if (IsInScope(stream, kSetS_Application, appId))
         {
-            const auto device = GetDevice(stream);
+            const EAudioGraphSettingDevice device = GetDevice(stream).value_or(kSetD_All);
             count += device == kSetD_Render || device == kSetD_RenderCommunication ? 1 : 0;
         }
     });
