@@ -68,12 +68,13 @@ private:
     bool ParseText(std::wstring& text)
     {
         std::wstring_view word = Peek();
-        if (word.empty())
+        const bool quoted = word.starts_with(L'\'');
+        if (word.empty() || (quoted && !word.substr(1).ends_with(L'\'')))
         {
             return false;
         }
         m_Rest.remove_prefix(word.size());
-        if (word.starts_with(L'\''))
+        if (quoted)
         {
             word = word.substr(1, word.size() - 2);
         }
@@ -102,7 +103,7 @@ private:
         return found;
     }
 
-    // Skips the blanks before the next word. Empty at the end; a quote that is never closed is a word like any other.
+    // Skips the blanks before the next word. Empty at the end. A quote that is never closed ends at the next blank.
     std::wstring_view Peek()
     {
         constexpr std::wstring_view kBlanks = L" \t\r\n";

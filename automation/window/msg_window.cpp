@@ -37,6 +37,8 @@ struct CMsgWindow::Shared
         }
     }
 
+    void Destroy() { DestroyWindow(window.exchange(nullptr)); }
+
     ClientList::iterator Find(const CMsgWindowClient* client)
     {
         return std::ranges::find(clients, client, &Client::client);
@@ -192,7 +194,7 @@ EErrorCode CMsgWindow::UnregisterClient(CMsgWindowClient* client)
 EErrorCode CMsgWindow::CreateWindowInstance(Shared& shared)
 {
     const CScopeExit settle([&] { SetEvent(shared.settled.Get()); });
-    const CScopedLock lock(Store().GetLock());
+    const CMsgWindowStore::CClientCall call(Store());
     const HWND window =
         CreateWindowExW(0, shared.className.c_str(), L"Message window", 0, 0, 0, GetSystemMetrics(SM_CXFULLSCREEN),
                         GetSystemMetrics(SM_CYFULLSCREEN), shared.kind == EKind::TopLevel ? nullptr : HWND_MESSAGE,
@@ -202,11 +204,11 @@ EErrorCode CMsgWindow::CreateWindowInstance(Shared& shared)
         return REPORT_SYSTEM_ERROR(GetLastError(), "CreateWindowExW");
     }
 
-    CScopeExit destroy([&] { DestroyWindow(window); });
+    shared.window = window;
+    CScopeExit destroy([&] { shared.Destroy(); });
     shared.TellClients(&CMsgWindowClient::SetWindow, window, shared.thread->GetHandle());
     shared.TellClients(&CMsgWindowClient::OnWindowCreated);
     destroy.Dismiss();
-    shared.window = window;
     return kErr_None;
 }
 
@@ -214,10 +216,7 @@ DWORD CMsgWindow::MessageLoop(Shared& shared)
 {
     RETURN_IF_ERROR(CreateWindowInstance(shared));
     const HWND window = shared.window;
-    const CScopeExit destroy([&] {
-        shared.window = nullptr;
-        DestroyWindow(window);
-    });
+    const CScopeExit destroy([&] { shared.Destroy(); });
     Common::Log::Write(kLog_Info, Common::Log::kTag, L"MsgWindow [0x%p]: Starting message loop", &shared);
 
     // The flag is read before the wait too: a handler that runs a loop of its own may have taken our WM_CLOSE.
@@ -228,7 +227,7 @@ DWORD CMsgWindow::MessageLoop(Shared& shared)
         DispatchMessageW(&message);
     }
 
-    const CScopedLock lock(Store().GetLock());
+    const CMsgWindowStore::CClientCall call(Store());
     shared.TellClients(&CMsgWindowClient::OnMessageLoopEnd);
     shared.TellClients(&CMsgWindowClient::ResetWindow);
     return shared.stopRequested ? 0 : static_cast<DWORD>(message.wParam);
@@ -241,10 +240,10 @@ LRESULT CMsgWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_NCCREATE:
         return TRUE;
     case WM_CREATE: {
-        // Any process can send this too, with any number for a pointer. The window is registered by then.
+        // Any other process can send this too, with any number for a pointer.
         const auto* creation = reinterpret_cast<CREATESTRUCTW*>(lParam);
-        const bool registered = Store().Find(window) ||
-                                Store().Register(window, static_cast<Shared*>(creation->lpCreateParams)) == kErr_None;
+        const bool registered =
+            InSendMessage() || Store().Register(window, static_cast<Shared*>(creation->lpCreateParams)) == kErr_None;
         return registered ? 0 : -1;
     }
     case WM_DESTROY:

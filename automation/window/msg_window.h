@@ -11,7 +11,7 @@
 namespace MsgWindow
 {
 
-// A hidden window on a thread of its own, which hands its messages to its clients. Nobody else can close it.
+// A hidden window on a thread of its own, which hands its messages to its clients. It ignores WM_CLOSE.
 // From inside HandleMessage, a client may register, unregister, and make or destroy any window, even this one.
 class CMsgWindow
 {
