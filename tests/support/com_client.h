@@ -55,9 +55,9 @@ HMODULE ServerModule();
 
 // As in ServerExport<decltype(DllCanUnloadNow)>("DllCanUnloadNow").
 template <class Function = HRESULT()>
-Function* ServerExport(const char* name)
+Function* ServerExport(const char* name, HMODULE module = ServerModule())
 {
-    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(ServerModule(), name)));
+    return reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
 // What DllCanUnloadNow answers: S_OK once no object and no lock is left.

@@ -1,5 +1,6 @@
 #include "tests/support/import_hook.h"
 
+#include "tests/support/module_image.h"
 #include "tests/support/waiting.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,17 @@ namespace Testing
 namespace
 {
 
-template <class T>
-T* At(HMODULE module, ULONGLONG offset)
-{
-    return reinterpret_cast<T*>(reinterpret_cast<BYTE*>(module) + offset);
-}
-
 // The entries of the import table through which the module calls the function.
 std::vector<void**> FindSlots(HMODULE module, std::string_view name)
 {
-    const auto* headers = At<IMAGE_NT_HEADERS>(module, At<IMAGE_DOS_HEADER>(module, 0)->e_lfanew);
-    const DWORD imports = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress;
-
     std::vector<void**> slots;
-    for (const auto* library = At<IMAGE_IMPORT_DESCRIPTOR>(module, imports); library->Name != 0; ++library)
+    for (const auto* library = ImageDirectory<IMAGE_IMPORT_DESCRIPTOR>(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
+         library->Name != 0; ++library)
     {
-        void** slot = At<void*>(module, library->FirstThunk);
-        for (const auto* entry = At<ULONGLONG>(module, library->OriginalFirstThunk); *entry != 0; ++entry, ++slot)
+        void** slot = InImage<void*>(module, library->FirstThunk);
+        for (const auto* entry = InImage<ULONGLONG>(module, library->OriginalFirstThunk); *entry != 0; ++entry, ++slot)
         {
-            if (!IMAGE_SNAP_BY_ORDINAL(*entry) && name == At<char>(module, *entry + sizeof(WORD)))
+            if (!IMAGE_SNAP_BY_ORDINAL(*entry) && name == InImage<char>(module, *entry + sizeof(WORD)))
             {
                 slots.push_back(slot);
             }
