@@ -4,6 +4,7 @@
 
 #include <cwchar>
 
+using namespace Win32Helper::RegistryHelper;
 using AudioGraphSettings::Registry::CStreamSettings;
 
 namespace AudioGraphSettings
@@ -33,18 +34,17 @@ bool IsInScope(CStreamSettings& stream, EAudioGraphSettingSource source, const G
 
 EErrorCode CStreamManager::Initialize(const std::wstring& productId, std::shared_ptr<CStreamManager>& manager)
 {
-    CRegistryKey streams;
-    RETURN_IF_ERROR(Registry::OpenSettingsSubKey(productId, Registry::kStreamsKey, streams));
     auto made = std::make_shared<CStreamManager>(productId);
-    RETURN_IF_ERROR(made->FillStreamList(streams.Get()));
+    RETURN_IF_ERROR(Registry::OpenSettingsSubKey(productId, Registry::kStreamsKey, made->m_Key));
+    RETURN_IF_ERROR(made->FillStreamList());
     manager = std::move(made);
     return kErr_None;
 }
 
-EErrorCode CStreamManager::FillStreamList(HKEY streams)
+EErrorCode CStreamManager::FillStreamList()
 {
     std::vector<std::wstring> names;
-    RETURN_IF_ERROR(Win32Helper::RegistryHelper::ListSubKeys(streams, names));
+    RETURN_IF_ERROR(ListSubKeys(m_Key.Get(), names));
     for (const std::wstring& name : names)
     {
         std::ignore = AddStream(static_cast<std::uint32_t>(std::wcstol(name.c_str(), nullptr, 10)));
@@ -61,7 +61,7 @@ EErrorCode CStreamManager::AddStream(std::uint32_t number)
     }
     auto settings = std::make_unique<CStreamSettings>(m_ProductId);
     RETURN_IF_ERROR(settings->Open(number));
-    m_Streams.emplace(number, Stream{std::move(settings)});
+    m_Streams.emplace(number, std::move(settings));
     return kErr_None;
 }
 
@@ -75,26 +75,31 @@ void CStreamManager::StreamAdded(const GUID&, std::uint32_t number)
 void CStreamManager::StreamRemoved(const GUID&, std::uint32_t number)
 {
     const CScopedLock lock(m_Lock);
+    m_Leaving.insert(number);
     DropDeletedStreams();
-    if (const auto stream = m_Streams.find(number); stream != m_Streams.end())
-    {
-        stream->second.leaving = true;
-    }
 }
 
+bool CStreamManager::HasKey(std::uint32_t number) const
+{
+    CRegistryKey key;
+    return TryOpenSubKey(m_Key.Get(), CStreamSettings::GetKeyName(number).c_str(), key) == kErr_None && key;
+}
+
+// In this order, so that a key which goes between the two steps is seen by the second.
 void CStreamManager::DropDeletedStreams()
 {
-    std::erase_if(m_Streams, [](const auto& entry) { return entry.second.settings->IsDeleted(); });
+    std::erase_if(m_Leaving, [this](std::uint32_t number) { return !HasKey(number); });
+    std::erase_if(m_Streams, [](const auto& entry) { return entry.second->IsDeleted(); });
 }
 
 void CStreamManager::ForEachStream(const std::function<void(CStreamSettings&)>& visit)
 {
     const CScopedLock lock(m_Lock);
     std::erase_if(m_Streams,
-                  [](const auto& entry) { return entry.second.leaving && entry.second.settings->IsDeleted(); });
+                  [this](const auto& entry) { return m_Leaving.contains(entry.first) && entry.second->IsDeleted(); });
     for (const auto& [number, stream] : m_Streams)
     {
-        visit(*stream.settings);
+        visit(*stream);
     }
 }
 

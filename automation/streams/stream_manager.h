@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 
 namespace AudioGraphSettings
 {
@@ -62,21 +63,18 @@ public:
     void ForEachStream(const std::function<void(Registry::CStreamSettings&)>& visit);
 
 private:
-    struct Stream
-    {
-        std::unique_ptr<Registry::CStreamSettings> settings;
-
-        // Its end was announced while the key existed. Either the owner is about to delete that, or the announcement
-        // was for an earlier stream of this number.
-        bool leaving = false;
-    };
-
-    EErrorCode FillStreamList(HKEY streams);
+    EErrorCode FillStreamList();
+    bool HasKey(std::uint32_t number) const;
     void DropDeletedStreams();
 
     const std::wstring m_ProductId;
-    CCriticalSection m_Lock; // Guards the map, and every call into a stream.
-    std::map<std::uint32_t, Stream> m_Streams;
+    CRegistryKey m_Key;
+    CCriticalSection m_Lock; // Guards what follows, and every call into a stream.
+    std::map<std::uint32_t, std::unique_ptr<Registry::CStreamSettings>> m_Streams;
+
+    // The numbers whose end was announced while their key existed, in the map yet or not. Either the owner is about to
+    // delete that key, or the announcement was for an earlier stream of the number.
+    std::set<std::uint32_t> m_Leaving;
 };
 
 } // namespace AudioGraphSettings

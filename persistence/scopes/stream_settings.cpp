@@ -83,7 +83,7 @@ EErrorCode CStreamSettings::Open(std::uint32_t streamNumber)
     CScopeExit close([this] { Close(); });
     RETURN_IF_ERROR(OpenKeys());
     CRegistryKey key;
-    RETURN_IF_ERROR(OpenSubKey(m_Streams.Get(), GetKeyName().c_str(), key));
+    RETURN_IF_ERROR(OpenSubKey(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), key));
     m_Store.Open(GetProductId(), std::move(key), EChangeTracking::Immediate,
                  CMarksMutex::GetName(GetProductId(), m_StreamNumber));
 
@@ -111,7 +111,7 @@ void CStreamSettings::Close()
 EErrorCode CStreamSettings::IsStreamPresent(bool& present) const
 {
     CRegistryKey key;
-    const EErrorCode code = OpenSubKey(m_Streams.Get(), GetKeyName().c_str(), key);
+    const EErrorCode code = OpenSubKey(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), key);
     if (code != kErr_None && code != kErr_NotFound)
     {
         Common::Log::Debug(L"Error when open regkey %ld (error: %d) !", m_StreamNumber, code);
@@ -219,7 +219,8 @@ EErrorCode CStreamSettings::CreateStreamKey(CRegistryKey& key)
 {
     for (;; ++m_StreamNumber)
     {
-        const EErrorCode code = CreateSubKey(m_Streams.Get(), GetKeyName().c_str(), REG_OPTION_VOLATILE, key);
+        const EErrorCode code =
+            CreateSubKey(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), REG_OPTION_VOLATILE, key);
         if (code != kErr_AlreadyExists)
         {
             return code;
@@ -259,7 +260,7 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
 void CStreamSettings::DeleteStreamKey()
 {
     m_Store.Close(); // Stops the threads that watch it.
-    RegDeleteKeyExW(m_Streams.Get(), GetKeyName().c_str(), KEY_WOW64_64KEY, 0);
+    RegDeleteKeyExW(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), KEY_WOW64_64KEY, 0);
 }
 
 EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source)
@@ -273,9 +274,9 @@ EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraph
 }
 
 // Other programs write the number as a signed one.
-std::wstring CStreamSettings::GetKeyName() const
+std::wstring CStreamSettings::GetKeyName(std::uint32_t streamNumber)
 {
-    return std::to_wstring(static_cast<std::int32_t>(m_StreamNumber));
+    return std::to_wstring(static_cast<std::int32_t>(streamNumber));
 }
 
 } // namespace AudioGraphSettings::Registry

@@ -16,6 +16,9 @@ class CStreamSettings final : public CScopeSettings
 public:
     explicit CStreamSettings(std::wstring productId);
 
+    // Below the key Streams.
+    static std::wstring GetKeyName(std::uint32_t streamNumber);
+
     // Takes the first free number from the one given, fills the key from the global, application and profile stores,
     // watches it, and only then announces it. A failure leaves no stream key, but keeps a new application entry.
     // The keys are those of the object's own product: the product ID given here only goes to the engine.
@@ -61,7 +64,6 @@ private:
     EErrorCode FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
     void DeleteStreamKey();
     EErrorCode LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source);
-    std::wstring GetKeyName() const;
 
     std::uint32_t m_StreamNumber = 0;
     GUID m_ApplicationId = {};
