@@ -73,17 +73,23 @@ ComPtr<ICVSimpleControl> CreateSimpleControl();
 // Initialised on that product's settings.
 ComPtr<ICVControl> CreateControl(const CSettingsRoot& root);
 
+// The parameters of a method, for decltype.
+template <class Result, class Object, class... Parameters>
+std::tuple<Parameters...> ParametersOf(Result (Object::*)(Parameters...));
+template <class Result, class Object, class... Parameters>
+std::tuple<Parameters...> ParametersOf(Result (Object::*)(Parameters...) const);
+
 // What a method gives in its last parameter, when it answers S_OK. A text comes as std::optional<std::wstring>, and an
 // interface as a ComPtr:
 //
 //     Get(control, &ICVControl::GetProfileCount)        Get(control, &ICVControl::OpenProfile, id)
-template <class Object, class Interface, class... Parameters, class... Inputs>
-auto Get(const ComPtr<Object>& object, HRESULT (Interface::*method)(Parameters...), const Inputs&... inputs)
+template <class Pointer, class Method, class... Inputs>
+auto Get(const Pointer& object, Method method, const Inputs&... inputs)
 {
-    using Value = std::remove_pointer_t<std::tuple_element_t<sizeof...(Inputs), std::tuple<Parameters...>>>;
+    using Value = std::remove_pointer_t<std::tuple_element_t<sizeof...(Inputs), decltype(ParametersOf(method))>>;
     const auto call = [&](Value* out) {
         ASSERT_TRUE(object);
-        EXPECT_EQ((object.Get()->*method)(inputs..., out), S_OK);
+        EXPECT_EQ(HRESULT{(object.operator->()->*method)(inputs..., out)}, S_OK);
     };
 
     if constexpr (std::is_same_v<Value, BSTR>)

@@ -1,0 +1,97 @@
+#include "automation/streams/stream_manager.h"
+
+#include "tests/automation/loaded_product.h"
+#include "tests/support/log_capture.h"
+
+namespace Testing
+{
+namespace
+{
+
+using AudioGraphSettings::CStreamManager;
+
+class StreamManager : public LoadedProduct
+{
+protected:
+    std::vector<std::uint32_t> Walk() const
+    {
+        std::vector<std::uint32_t> numbers;
+        Streams().ForEachStream([&](auto& stream) { numbers.push_back(stream.GetStreamId()); });
+        return numbers;
+    }
+
+    const GUID m_Player = m_Tree.AddApplication(L"player.exe", m_Tree.DefaultProfile());
+};
+
+TEST_F(StreamManager, OpensTheStreamsThatExistAndWalksThemByUnsignedNumber)
+{
+    for (const DWORD number : {12, 3, 0})
+    {
+        m_Tree.AddStream(number, L"player.exe");
+    }
+    StoreString(m_Tree.Key(L"Streams").Create(L"-2"), L"kSet_StreamApplicationName", L"player.exe");
+    m_Tree.AddStream(5, L"unknown.exe");
+    m_Tree.Key(L"Streams").Create(L"NoNumber");
+
+    const CLogCapture log;
+    Load();
+    EXPECT_THAT(Walk(), ElementsAre(0, 3, 12, 0xFFFFFFFE));
+    EXPECT_TRUE(log.Has(L"Error 13 ", L"AudioGraphSettings::CStreamManager::AddStream")) << "NoNumber is tried as 0.";
+}
+
+TEST_F(StreamManager, CountsByDeviceAndForAnApplicationOnlyWhatPlays)
+{
+    m_Tree.AddStream(1, L"player.exe", kSetD_Render);
+    m_Tree.AddStream(2, L"player.exe").SetText(L"kSet_StreamAnalogDeviceId", L"damaged");
+    m_Tree.AddStream(3, L"player.exe", kSetD_RenderCommunication);
+    m_Tree.AddStream(4, L"player.exe", kSetD_Capture);
+    m_Tree.AddStream(5, L"Default", kSetD_Render);
+    Load();
+
+    const CLogCapture log;
+    EXPECT_EQ(Get(Application(m_Player), &ICVApplication::GetStreamCount), 2);
+    EXPECT_EQ(Streams().GetStreamCount(kSetD_Render), 2);
+    EXPECT_EQ(Streams().GetStreamCount(kSetD_Capture), 1);
+    EXPECT_EQ(
+        log.Count(L"AudioGraphSettings::CStreamManager::GetStreamCount: Error on ReadSetting on an stream object"), 2U);
+}
+
+TEST_F(StreamManager, EndsUpWithTheStreamThatExistsHoweverEventsOvertakeEachOther)
+{
+    // The owner makes (m) and deletes (d) the key. We hear (A) of a stream after its key is made, but of its removal
+    // (R) at any time from just before its key is deleted. We may also walk (w), or start (s), in between.
+    const std::pair<std::string_view, bool> histories[] = {
+        {"mA", true},        {"mAA", true},       {"R", false},     {"mAdR", false},  {"mARd", false},
+        {"mARwd", false},    {"mRAd", false},     {"mRwAd", false}, {"mRdA", false},  {"mdAR", false},
+        {"msRd", false},     {"mARdmA", true},    {"mAdmRA", true}, {"mAdmAR", true}, {"mdmRAA", true},
+        {"mAdmARRd", false}, {"mAdmRRAd", false},
+    };
+    DWORD number = 0;
+    for (const auto& [history, live] : histories)
+    {
+        SCOPED_TRACE(history);
+        const std::wstring name = std::to_wstring(++number);
+        const std::map<char, std::function<void()>> steps = {
+            {'m', [&] { m_Tree.AddStream(number, L"player.exe"); }},
+            {'d', [&] { m_Tree.Key(L"Streams").DeleteTree(name); }},
+            {'A', [&] { Streams().StreamAdded(m_Player, number); }},
+            {'R', [&] { Streams().StreamRemoved(m_Player, number); }},
+            {'w', [&] { Walk(); }},
+            {'s', [&] { Load(); }},
+        };
+        for (const char step : history)
+        {
+            steps.at(step)();
+        }
+
+        EXPECT_EQ(std::ranges::count(Walk(), number), live ? 1 : 0);
+        if (live)
+        {
+            Streams().WriteSetting(kSetS_Global, {}, kSet_CompressorBandNbr, 5);
+            EXPECT_EQ(m_Tree.Stream(number).GetDword(L"kSet_CompressorBandNbr"), 5U);
+        }
+    }
+}
+
+} // namespace
+} // namespace Testing
