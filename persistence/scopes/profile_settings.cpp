@@ -140,16 +140,25 @@ EErrorCode CProfileSettings::Reset(bool* wroteAny)
 
 EErrorCode CProfileSettings::ExportSettings(const wchar_t* path)
 {
-    CCvxFileWriter writer;
-    writer.WriteSettingsElement(m_Store.GetKey(), kSetS_Profile);
-    return writer.WriteFile(path);
+    return Export(THIS_FUNCTION, path, /*withId=*/false);
 }
 
 EErrorCode CProfileSettings::ExportSettingsWithId(const wchar_t* path)
 {
+    return Export(THIS_FUNCTION, path, /*withId=*/true);
+}
+
+EErrorCode CProfileSettings::Export(const char* caller, const wchar_t* path, bool withId) const
+{
     CCvxFileWriter writer;
     writer.WriteSettingsElement(m_Store.GetKey(), kSetS_Profile);
-    RETURN_IF_ERROR(writer.WriteDataElement(L"ID", GuidToString(m_Id)));
+
+    // The writer has left out all that it could not read. That must not replace a good file.
+    if (IsDeleted())
+    {
+        return Common::Error::Report(caller, kErr_Unavailable);
+    }
+    RETURN_IF_ERROR(withId ? writer.WriteDataElement(L"ID", GuidToString(m_Id)) : kErr_None);
     return writer.WriteFile(path);
 }
 

@@ -50,6 +50,8 @@ public:
     EErrorCode ImportSettings(const wchar_t* path) override;
 
 private:
+    EErrorCode Export(const char* caller, const wchar_t* path, bool withId) const;
+
     GUID m_Id = {};
     CRegistryKey m_Profile;
     CSettingsKey m_ResetStore;

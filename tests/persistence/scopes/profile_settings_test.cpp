@@ -70,6 +70,14 @@ TEST_F(ProfileSettings, TheNameAndEachFlagHaveAValueOfTheirOwn)
     EXPECT_EQ(m_Profile.CanBeReset(allowed), kErr_NotFound);
 }
 
+TEST_F(ProfileSettings, ADeletedProfileIsNotExportedAsAnEmptyOne)
+{
+    m_File.Write("a good file");
+    m_Tree.Key(L"Profiles").DeleteTree(GuidText(m_Id));
+    EXPECT_EQ(m_Profile.ExportSettings(m_File.Path()), kErr_Unavailable);
+    EXPECT_EQ(m_File.Read(), "a good file");
+}
+
 TEST_F(ProfileSettings, AnImportPutsTheExportedValuesIntoBothStores)
 {
     ASSERT_EQ(m_Profile.ExportSettings(m_File.Path()), kErr_None);
