@@ -15,7 +15,6 @@ namespace Win32Helper::RegistryHelper
 namespace
 {
 
-constexpr REGSAM kOpenAccess = KEY_READ | KEY_WRITE | KEY_WOW64_64KEY;
 constexpr REGSAM kCreateAccess = kOpenAccess | DELETE | WRITE_DAC;
 constexpr DWORD kMaxKeyNameLength = 255;
 

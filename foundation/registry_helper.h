@@ -21,6 +21,8 @@ namespace Win32Helper::RegistryHelper
 
 // ---- Keys
 
+inline constexpr REGSAM kOpenAccess = KEY_READ | KEY_WRITE | KEY_WOW64_64KEY;
+
 // Refuses a name from outside that would not name exactly one key: empty, over 255 characters, or with a backslash or
 // a NUL in it.
 EErrorCode CheckKeyName(std::wstring_view name);

@@ -41,6 +41,11 @@ EErrorCode CStreamManager::Initialize(const std::wstring& productId, std::shared
     return kErr_None;
 }
 
+CStreamManager::CStreamManager(std::wstring productId)
+    : m_ProductId(std::move(productId)), m_MarksMutex(std::make_shared<Registry::CMarksMutex>(m_ProductId))
+{
+}
+
 EErrorCode CStreamManager::FillStreamList()
 {
     std::vector<std::wstring> names;
@@ -59,7 +64,7 @@ EErrorCode CStreamManager::AddStream(std::uint32_t number)
     {
         return REPORT_ERROR(kErr_AlreadyExists);
     }
-    auto settings = std::make_unique<CStreamSettings>(m_ProductId);
+    auto settings = std::make_unique<CStreamSettings>(m_ProductId, m_MarksMutex);
     RETURN_IF_ERROR(settings->Open(number));
     m_Streams.emplace(number, std::move(settings));
     return kErr_None;

@@ -22,7 +22,7 @@ public:
     // Opens the streams that exist. One that does not open is left out.
     static EErrorCode Initialize(const std::wstring& productId, std::shared_ptr<CStreamManager>& manager);
 
-    explicit CStreamManager(std::wstring productId) : m_ProductId(std::move(productId)) {}
+    explicit CStreamManager(std::wstring productId);
 
     EErrorCode AddStream(std::uint32_t number);
     void StreamAdded(const GUID& appId, std::uint32_t number) override;
@@ -48,7 +48,14 @@ public:
     template <class Value>
     void WriteSetting(EAudioGraphSettingSource source, const GUID& scopeId, EAudioGraphSetting id, Value value)
     {
+        // Taken at the first stream, for them all.
+        const CScopedLock lock(m_Lock);
+        std::optional<Registry::CMarksMutex::CHold> hold;
         ForEachStream([&](Registry::CStreamSettings& stream) {
+            if (!hold)
+            {
+                hold.emplace(*m_MarksMutex);
+            }
             GUID streamScopeId = {};
             if (GetScopeId(stream, source, streamScopeId) != kErr_None ||
                 (streamScopeId == scopeId && stream.WriteSetting(id, value) != kErr_None))
@@ -68,6 +75,7 @@ private:
     void DropDeletedStreams();
 
     const std::wstring m_ProductId;
+    const std::shared_ptr<Registry::CMarksMutex> m_MarksMutex;
     CRegistryKey m_Key;
     CCriticalSection m_Lock; // Guards what follows, and every call into a stream.
     std::map<std::uint32_t, std::unique_ptr<Registry::CStreamSettings>> m_Streams;

@@ -22,11 +22,12 @@ CMarksMutex::CHold::~CHold()
 {
     if (m_Taken)
     {
+        m_Mutex.m_HoldingThread = 0;
         ReleaseMutex(m_Mutex.m_Mutex.Get());
     }
 }
 
-std::wstring CMarksMutex::GetName(const std::wstring& productId, std::uint32_t streamNumber)
+std::wstring CMarksMutex::GetName(const std::wstring& productId)
 {
     // The names of keys ignore case, and the names of mutexes do not.
     std::wstring product = productId;
@@ -34,29 +35,33 @@ std::wstring CMarksMutex::GetName(const std::wstring& productId, std::uint32_t s
     LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, productId.data(), length, product.data(), length);
 
     // Global, since the owner of a stream is a service in another session.
-    return L"Global\\CorvaneFXB.Marks." + std::to_wstring(streamNumber) + L"." + product;
+    return L"Global\\CorvaneFXB.Marks." + product;
 }
 
-CMarksMutex::CMarksMutex(const std::wstring& name)
+CMarksMutex::CMarksMutex(const std::wstring& productId)
 {
     CLocalMemory descriptor;
-    if (!name.empty() &&
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(kDescriptor, SDDL_REVISION_1, descriptor.Put(), nullptr))
+    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(kDescriptor, SDDL_REVISION_1, descriptor.Put(), nullptr))
     {
         SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
-        m_Mutex.Reset(CreateMutexExW(&attributes, name.c_str(), 0, kAccess));
+        m_Mutex.Reset(CreateMutexExW(&attributes, GetName(productId).c_str(), 0, kAccess));
     }
 }
 
 bool CMarksMutex::Take()
 {
-    if (!m_Mutex)
+    if (!m_Mutex || m_HoldingThread == GetCurrentThreadId())
     {
         return false;
     }
     const DWORD result = WaitForSingleObject(m_Mutex.Get(), m_HolderIsStuck ? 0 : kLongestWaitMs);
     m_HolderIsStuck = result == WAIT_TIMEOUT;
-    return result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
+    if (result != WAIT_OBJECT_0 && result != WAIT_ABANDONED)
+    {
+        return false;
+    }
+    m_HoldingThread = GetCurrentThreadId();
+    return true;
 }
 
 } // namespace AudioGraphSettings::Registry

@@ -8,7 +8,7 @@ namespace AudioGraphSettings::Registry
 {
 
 CSettingsIO::CSettingsIO(std::wstring productId, HKEY key, std::unique_ptr<ASettingsRepository> repository,
-                         EChangeTracking tracking, const std::wstring& marksMutexName)
+                         EChangeTracking tracking, std::shared_ptr<CMarksMutex> marksMutex)
     : CTypedValues("AudioGraphSettings::Registry::CSettingsIO", std::move(productId)), m_Key(key),
       m_Repository(std::move(repository))
 {
@@ -16,7 +16,9 @@ CSettingsIO::CSettingsIO(std::wstring productId, HKEY key, std::unique_ptr<ASett
     {
         return;
     }
-    m_Tracking = std::make_unique<Tracking>(tracking == EChangeTracking::Deferred, marksMutexName);
+    m_Tracking = std::make_unique<Tracking>();
+    m_Tracking->deferred = tracking == EChangeTracking::Deferred;
+    m_Tracking->marksMutex = marksMutex ? std::move(marksMutex) : std::make_shared<CMarksMutex>(GetProductId());
     for (const SettingTraits& traits : SettingTraitsTable)
     {
         SettingSet marks;
@@ -87,7 +89,7 @@ EErrorCode CSettingsIO::ClearModifiedSettings(EAudioGraphSettingDevice device, E
     {
         return kErr_None;
     }
-    const CMarksMutex::CHold hold(m_Tracking->marksMutex);
+    const CMarksMutex::CHold hold(*m_Tracking->marksMutex);
     RETURN_IF_ERROR(SetDeviceModifiedBitset(device, {}));
 
     const CScopedLock sequence(m_Tracking->sequenceLock);
@@ -98,7 +100,7 @@ EErrorCode CSettingsIO::ClearModifiedSettings(EAudioGraphSettingDevice device, E
 EErrorCode CSettingsIO::MarkSourceAudioMask()
 {
     constexpr const char* kSetModified = "AudioGraphSettings::Registry::CSettingsIO::SetModified";
-    const CMarksMutex::CHold hold(m_Tracking->marksMutex);
+    const CMarksMutex::CHold hold(*m_Tracking->marksMutex);
 
     SettingSet marks;
     EErrorCode code = GetModifiedSettingsBitset(m_Key, kModifiedMonitor, marks);
@@ -125,7 +127,7 @@ EErrorCode CSettingsIO::MarkSourceAudioMask()
 void CSettingsIO::MarkNow(const ModifiedRequest& request)
 {
     // Also to find the mark raised already: the owner's worker may be about to clear it for the value before.
-    const CMarksMutex::CHold hold(m_Tracking->marksMutex);
+    const CMarksMutex::CHold hold(*m_Tracking->marksMutex);
     const CScopedLock sequence(m_Tracking->sequenceLock);
 
     SettingSet marks = GetDeviceModifiedBitset(request.device);

@@ -28,7 +28,7 @@ class CSettingsIO final : public CTypedValues<CSettingsIO, ASettings>
 public:
     // The key stays the caller's, and must outlive the engine.
     CSettingsIO(std::wstring productId, HKEY key, std::unique_ptr<ASettingsRepository> repository,
-                EChangeTracking tracking, const std::wstring& marksMutexName);
+                EChangeTracking tracking, std::shared_ptr<CMarksMutex> marksMutex);
 
     // Waits for the threads. Marks that are still queued are dropped.
     ~CSettingsIO() override;
@@ -49,9 +49,6 @@ public:
 
     // Adds those of the device's marks in the registry whose settings can be read to the bank.
     EErrorCode UpdateModifiedSettings(EAudioGraphSettingDevice device);
-
-    // Whether a read has found the key deleted.
-    bool IsGone() const { return m_Repository->IsGone(); }
 
     // The two copies take the enabled Control settings of one source, and go on after one that fails.
     // The first answers with the first failure, and tells whether it wrote anything. The second only logs them.
@@ -74,16 +71,12 @@ private:
     // All that tracking needs. Most engines go without: each profile has one for every EQ preset.
     struct Tracking
     {
-        Tracking(bool isDeferred, const std::wstring& marksMutexName) : deferred(isDeferred), marksMutex(marksMutexName)
-        {
-        }
-
-        const bool deferred;
+        bool deferred = false;
 
         // The locks, in the order in which they are taken.
-        CCriticalSection ioLock;       // Keeps the passes of the watcher and the worker apart.
-        CMarksMutex marksMutex;        // Around each read, change and write of a set in the registry.
-        CCriticalSection sequenceLock; // Around each read, change and write of a set in the bank.
+        CCriticalSection ioLock;                 // Keeps the passes of the watcher and the worker apart.
+        std::shared_ptr<CMarksMutex> marksMutex; // Around each read, change and write of a set in the registry.
+        CCriticalSection sequenceLock;           // Around each read, change and write of a set in the bank.
         CModifiedSettingsBank bank;
         CCriticalSection queueLock; // Guards the requests.
 
@@ -127,7 +120,7 @@ private:
     DWORD WatcherThread();
     DWORD WorkerThread();
     EErrorCode WatchKey();
-    void TakeChanges();
+    bool TakeChanges();
     void ProcessModifiedRequests();
 
     const HKEY m_Key;

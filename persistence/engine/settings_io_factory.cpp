@@ -7,11 +7,12 @@ namespace AudioGraphSettings::Registry
 {
 
 std::unique_ptr<CSettingsIO> CSettingsIOFactory::Create(const std::wstring& productId, HKEY key,
-                                                        EChangeTracking tracking, const std::wstring& marksMutexName)
+                                                        EChangeTracking tracking,
+                                                        std::shared_ptr<CMarksMutex> marksMutex)
 {
     auto repository = std::make_unique<CCachedSettingsRepository>(std::make_unique<CRegistrySettingsRepository>(key),
                                                                   /*bypass=*/true);
-    return std::make_unique<CSettingsIO>(productId, key, std::move(repository), tracking, marksMutexName);
+    return std::make_unique<CSettingsIO>(productId, key, std::move(repository), tracking, std::move(marksMutex));
 }
 
 } // namespace AudioGraphSettings::Registry

@@ -9,10 +9,10 @@ class CSettingsIOFactory
 {
 public:
     // An engine that reads and writes straight through to the key, and reads defaults for what is not stored.
-    // The engines of one stream, in all processes, pass the same CMarksMutex::GetName.
+    // One that tracks uses the mutex given, or else opens that of the product.
     static std::unique_ptr<CSettingsIO> Create(const std::wstring& productId, HKEY key,
                                                EChangeTracking tracking = EChangeTracking::Off,
-                                               const std::wstring& marksMutexName = {});
+                                               std::shared_ptr<CMarksMutex> marksMutex = {});
 };
 
 } // namespace AudioGraphSettings::Registry

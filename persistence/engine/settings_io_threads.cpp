@@ -4,6 +4,7 @@
 #include "persistence/engine/settings_io.h"
 
 #include "foundation/log.h"
+#include "foundation/registry_helper.h"
 
 #include <map>
 #include <set>
@@ -15,6 +16,9 @@ namespace
 
 // How long the worker lets the requests of a burst gather.
 constexpr DWORD kBatchDelayMs = 40;
+
+// The pause before the watcher tries again what the system has refused it.
+constexpr DWORD kRetryDelayMs = 1000;
 
 // Waits for work, and tells whether to do it. A request to stop comes first, so that no flood can hold it up.
 bool WaitForWork(const char* thread, const CHandle& stopEvent, const CHandle& workEvent)
@@ -60,25 +64,37 @@ DWORD CSettingsIO::WatcherThread()
 {
     while (WaitForWork(THIS_FUNCTION, m_Tracking->stopEvent, m_Tracking->changeEvent))
     {
-        std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [this] { TakeChanges(); });
+        bool watching = false;
+        std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [&] { watching = TakeChanges(); });
+        if (!watching)
+        {
+            WaitForSingleObject(m_Tracking->stopEvent.Get(), kRetryDelayMs);
+        }
     }
     return 0;
 }
 
-void CSettingsIO::TakeChanges()
+// Returns false if the key is left unwatched. The change event then stays signalled, so that the watcher tries again.
+bool CSettingsIO::TakeChanges()
 {
     const CScopedLock io(m_Tracking->ioLock);
     if (!IsSignalled(m_Tracking->changeEvent))
     {
-        return;
+        return true;
     }
     // Watch again before reading, so that a change made meanwhile signals again.
     ResetEvent(m_Tracking->changeEvent.Get());
-    std::ignore = WatchKey();
+    const bool retry = WatchKey() != kErr_None && !Win32Helper::RegistryHelper::IsKeyDeleted(m_Key);
+    if (retry)
+    {
+        SetEvent(m_Tracking->changeEvent.Get());
+    }
+
     for (const EAudioGraphSettingDevice device : kMarkedDevices)
     {
         std::ignore = UpdateModifiedSettings(device);
     }
+    return !retry;
 }
 
 EErrorCode CSettingsIO::UpdateModifiedSettings(EAudioGraphSettingDevice device)
@@ -137,7 +153,7 @@ void CSettingsIO::ProcessModifiedRequests()
     }
 
     const CScopedLock io(m_Tracking->ioLock);
-    const CMarksMutex::CHold hold(m_Tracking->marksMutex);
+    const CMarksMutex::CHold hold(*m_Tracking->marksMutex);
 
     // A mark that is about to be cleared may by now stand for a newer value, which the watcher has yet to see.
     TakeChanges();

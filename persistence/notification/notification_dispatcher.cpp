@@ -6,6 +6,23 @@ using namespace Win32Helper::RegistryHelper;
 
 namespace AudioGraphSettings::Registry
 {
+namespace
+{
+
+// In one call where that works. Otherwise in two, so that the record names the key that is at fault.
+EErrorCode OpenKindKey(HKEY clients, const std::wstring& clientName, const wchar_t* kindName, CRegistryKey& kind)
+{
+    const std::wstring path = clientName + L'\\' + kindName;
+    if (RegOpenKeyExW(clients, path.c_str(), 0, kOpenAccess, kind.Put()) == ERROR_SUCCESS)
+    {
+        return kErr_None;
+    }
+    CRegistryKey client;
+    RETURN_IF_ERROR(OpenSubKey(clients, clientName.c_str(), client));
+    return OpenSubKey(client.Get(), kindName, kind);
+}
+
+} // namespace
 
 void CNotificationDispatcher::ApplicationAdded(const GUID& appId)
 {
@@ -85,30 +102,25 @@ void CNotificationDispatcher::Send(const EventKind& kind, const GUID& id, DWORD 
 std::vector<CRegistryKey> CNotificationDispatcher::CreateEventKeys(const wchar_t* kindName) const
 {
     std::vector<CRegistryKey> events;
-    const auto create = [&](const std::vector<std::wstring>& clientNames) {
-        events.reserve(clientNames.size());
-        std::wstring eventName = ReadCounterName();
-        for (const std::wstring& clientName : clientNames)
-        {
-            CRegistryKey client;
-            CRegistryKey kind;
-            CRegistryKey event;
-            if (OpenSubKey(m_Clients.Get(), clientName.c_str(), client) == kErr_None &&
-                OpenSubKey(client.Get(), kindName, kind) == kErr_None &&
-                CreateCounterKey(kind.Get(), eventName, event) == kErr_None)
-            {
-                events.push_back(std::move(event));
-            }
-        }
-    };
-
     std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [&] {
         std::vector<std::wstring> clientNames;
         if (SnapshotSubKeyNames(m_Clients.Get(), clientNames) != ERROR_SUCCESS)
         {
             std::ignore = REPORT_ERROR(kErr_CannotOpen);
         }
-        create(clientNames);
+        events.reserve(clientNames.size());
+
+        std::wstring eventName = ReadCounterName();
+        for (const std::wstring& clientName : clientNames)
+        {
+            CRegistryKey kind;
+            CRegistryKey event;
+            if (OpenKindKey(m_Clients.Get(), clientName, kindName, kind) == kErr_None &&
+                CreateCounterKey(kind.Get(), eventName, event) == kErr_None)
+            {
+                events.push_back(std::move(event));
+            }
+        }
     });
     return events;
 }

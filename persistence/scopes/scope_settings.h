@@ -11,9 +11,9 @@ class CSettingsKey
 {
 public:
     void Open(const std::wstring& productId, CRegistryKey key, EChangeTracking tracking = EChangeTracking::Off,
-              const std::wstring& marksMutexName = {})
+              std::shared_ptr<CMarksMutex> marksMutex = {})
     {
-        m_Engine = CSettingsIOFactory::Create(productId, key.Get(), tracking, marksMutexName);
+        m_Engine = CSettingsIOFactory::Create(productId, key.Get(), tracking, std::move(marksMutex));
         m_Key = std::move(key);
     }
 

@@ -31,8 +31,9 @@ std::wstring GetFileName(std::wstring_view path)
 
 } // namespace
 
-CStreamSettings::CStreamSettings(std::wstring productId)
-    : CScopeSettings("AudioGraphSettings::Registry::CStreamSettings", std::move(productId))
+CStreamSettings::CStreamSettings(std::wstring productId, std::shared_ptr<CMarksMutex> marksMutex)
+    : CScopeSettings("AudioGraphSettings::Registry::CStreamSettings", std::move(productId)),
+      m_MarksMutex(marksMutex ? std::move(marksMutex) : std::make_shared<CMarksMutex>(GetProductId()))
 {
 }
 
@@ -52,8 +53,7 @@ EErrorCode CStreamSettings::Create(const std::wstring& productId, std::uint32_t 
     RETURN_IF_ERROR(CreateStreamKey(key));
     CScopeExit deleteKey([this] { DeleteStreamKey(); });
 
-    m_Store.Open(productId, std::move(key), EChangeTracking::Deferred,
-                 CMarksMutex::GetName(GetProductId(), m_StreamNumber));
+    m_Store.Open(productId, std::move(key), EChangeTracking::Deferred, m_MarksMutex);
     RETURN_IF_ERROR(FillNewStream(analogDeviceId, exeFullPath));
     RETURN_IF_ERROR(m_Store.GetEngine()->StartThreads());
     m_Dispatcher.StreamAdded(m_ApplicationId, m_StreamNumber);
@@ -84,8 +84,7 @@ EErrorCode CStreamSettings::Open(std::uint32_t streamNumber)
     RETURN_IF_ERROR(OpenKeys());
     CRegistryKey key;
     RETURN_IF_ERROR(OpenSubKey(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), key));
-    m_Store.Open(GetProductId(), std::move(key), EChangeTracking::Immediate,
-                 CMarksMutex::GetName(GetProductId(), m_StreamNumber));
+    m_Store.Open(GetProductId(), std::move(key), EChangeTracking::Immediate, m_MarksMutex);
 
     std::wstring name;
     RETURN_IF_ERROR(ReadWholeSetting(*this, kSet_StreamApplicationName, name));

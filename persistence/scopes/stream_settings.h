@@ -14,7 +14,8 @@ namespace AudioGraphSettings::Registry
 class CStreamSettings final : public CScopeSettings
 {
 public:
-    explicit CStreamSettings(std::wstring productId);
+    // Streams that are written together share the product's mutex.
+    explicit CStreamSettings(std::wstring productId, std::shared_ptr<CMarksMutex> marksMutex = {});
 
     // Below the key Streams.
     static std::wstring GetKeyName(std::uint32_t streamNumber);
@@ -35,9 +36,6 @@ public:
 
     std::uint32_t GetStreamId() const { return m_StreamNumber; }
     EErrorCode IsStreamPresent(bool& present) const;
-
-    // Whether a read has found the key deleted. Unlike IsDeleted, this does not ask the registry.
-    bool IsGone() const { return m_Store.GetEngine() && m_Store.GetEngine()->IsGone(); }
 
     EErrorCode GetApplicationGUID(GUID& id) override;
     EErrorCode GetDeviceGUID(GUID& id) override;
@@ -65,6 +63,7 @@ private:
     void DeleteStreamKey();
     EErrorCode LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source);
 
+    const std::shared_ptr<CMarksMutex> m_MarksMutex;
     std::uint32_t m_StreamNumber = 0;
     GUID m_ApplicationId = {};
     std::wstring m_ApplicationName;

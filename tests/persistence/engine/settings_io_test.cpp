@@ -49,7 +49,7 @@ Ids InBank(CSettingsIO& engine, EAudioGraphSettingDevice device = kSetD_Render)
 
 std::unique_ptr<CSettingsIO> MakeEngine(const std::wstring& productId, const CRawKey& key, EChangeTracking tracking)
 {
-    return CSettingsIOFactory::Create(productId, key.Get(), tracking, CMarksMutex::GetName(productId, kStream));
+    return CSettingsIOFactory::Create(productId, key.Get(), tracking);
 }
 
 class Engine : public testing::Test
@@ -221,7 +221,7 @@ TEST_F(Engine, TwoProcessesThatMarkAtOnceLoseNothing)
 
 PROCESS_ROLE(MutexHolder)
 {
-    CMarksMutex mutex(CMarksMutex::GetName(arguments[0], kStream));
+    CMarksMutex mutex(arguments[0]);
     const CMarksMutex::CHold hold(mutex);
     CSignal(arguments[0], L"held").Set();
     Sleep(INFINITE);
@@ -248,14 +248,14 @@ TEST_F(Engine, AStuckOrDeadHolderOfTheMutexStopsNobody)
     EXPECT_EQ(engine->WriteSetting(kSet_EQ125HzGainDB, 1.0f), kErr_None);
     EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB, kSet_EQ62HzGainDB, kSet_EQ125HzGainDB));
 
-    const CHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, CMarksMutex::GetName(m_Product, kStream).c_str()));
+    const CHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, CMarksMutex::GetName(m_Product).c_str()));
     EXPECT_EQ(std::async(std::launch::async, [&] { return WaitForSingleObject(mutex.Get(), 0); }).get(), WAIT_OBJECT_0)
         << "the abandoned mutex was taken, and released";
 }
 
 TEST_F(Engine, MarksAreKeptWithoutAMutex)
 {
-    const CHandle squatter(CreateEventW(nullptr, FALSE, FALSE, CMarksMutex::GetName(m_Product, kStream).c_str()));
+    const CHandle squatter(CreateEventW(nullptr, FALSE, FALSE, CMarksMutex::GetName(m_Product).c_str()));
     ASSERT_TRUE(squatter);
     EXPECT_EQ(Make(EChangeTracking::Immediate)->WriteSetting(kSet_EQ31HzGainDB, 1.0f), kErr_None);
     EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB));
@@ -279,6 +279,21 @@ TEST_F(Engine, TheOwnerLearnsOfEachWriteOfAnotherProcessAndItsReadClearsTheMark)
         }));
         EXPECT_EQ(m_Gain, 6);
     }
+}
+
+TEST_F(Engine, AWatchThatIsRefusedOnceIsTriedAgain)
+{
+    const auto owner = MakeOwner();
+    ASSERT_EQ(owner->StartThreads(), kErr_None);
+    std::atomic<bool> refused = false;
+    const CImportHook hook(IMPORT(RegNotifyChangeKeyValue), [&](auto original, auto... arguments) {
+        return refused.exchange(true) ? original(arguments...) : ERROR_NO_SYSTEM_RESOURCES;
+    });
+    m_Key.SetDword(L"Anything", 1);
+    ASSERT_TRUE(WaitUntil([&] { return refused.load(); }));
+
+    ASSERT_EQ(CChildProcess(GainWriter, {m_Product}).Wait(), 0u);
+    EXPECT_TRUE(WaitUntil([&] { return InBank(*owner) == Ids{kSet_EQ62HzGainDB}; }));
 }
 
 TEST_F(Engine, AMarkWithoutAValueStaysOutOfTheBank)
