@@ -4,6 +4,7 @@
 
 #include "automation/com/module.h"
 #include "automation/controls/client_registration.h"
+#include "automation/window/msg_window_store.h"
 #include "foundation/scope_exit.h"
 
 using namespace AudioGraphSettings;
@@ -46,6 +47,8 @@ HRESULT CCVControl::Initialize(BSTR szProductId)
 
 void CCVControl::Uninitialize()
 {
+    // A callback that we wait for may be making or releasing a control, and with it a window.
+    const MsgWindow::CMsgWindowStore::CLoan loan;
     if (const std::shared_ptr<State> state = GetState())
     {
         std::ignore = m_EventMonitor.UnregisterClient(this);

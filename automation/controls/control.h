@@ -11,7 +11,8 @@
 //
 // Clients are called back on two threads of the control's own: the notification monitor's, and for the global profile
 // the event monitor's. A callback may do anything to the control, even release it, so a handler touches nothing of
-// the control once it has called a client.
+// the control once it has called a client. Initialize and the last release wait for the control's callbacks on other
+// threads, so the callbacks of two controls must not do either to each other's control at the same time.
 class CCVControl final : public Com::CObject<Com::CDispatch<ICVControl>>,
                          private AudioGraphSettings::ANotificationClient,
                          private AudioGraphSettings::GlobalProfile::AEventMonitorClient

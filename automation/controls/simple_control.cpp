@@ -1,10 +1,14 @@
 #include "automation/controls/simple_control.h"
 
 #include "automation/controls/client_registration.h"
+#include "automation/window/msg_window_store.h"
 #include "foundation/log.h"
 
 namespace
 {
+
+// Any change of the client list waits for a callback, which may be making or releasing a control and so its window.
+using CWindowLockLoan = MsgWindow::CMsgWindowStore::CLoan;
 
 class CListener final : public Com::CObject<CSimpleEventRelay>
 {
@@ -31,6 +35,7 @@ void CCVSimpleControl::FinalRelease()
         return;
     }
     m_Inner->UnregisterNotificationClient(m_Listener.GetAddressOf());
+    const CWindowLockLoan loan;
     m_Audience->clients.Clear();
 }
 
@@ -113,11 +118,13 @@ HRESULT CCVSimpleControl::SetCorvaneFormFactorOverride(BSTR bstrMMDeviceId,
 
 HRESULT CCVSimpleControl::RegisterNotificationClient(ICVSimpleNotificationClient** ppNotificationClient)
 {
+    const CWindowLockLoan loan;
     return Com::RegisterClient(THIS_FUNCTION, m_Audience->clients, ppNotificationClient);
 }
 
 HRESULT CCVSimpleControl::UnregisterNotificationClient(ICVSimpleNotificationClient** ppNotificationClient)
 {
+    const CWindowLockLoan loan;
     return Com::UnregisterClient(m_Audience->clients, ppNotificationClient);
 }
 

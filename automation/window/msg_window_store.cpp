@@ -20,6 +20,23 @@ CMsgWindowStore::CClientCall::~CClientCall()
     m_Store.EndClientCall();
 }
 
+CMsgWindowStore::CLoan::CLoan(CMsgWindowStore& store)
+    : m_Store(store), m_Calls(store.m_CallingThread == GetCurrentThreadId() ? store.m_ClientCalls : 0)
+{
+    for (int call = 0; call < m_Calls; ++call)
+    {
+        m_Store.EndClientCall();
+    }
+}
+
+CMsgWindowStore::CLoan::~CLoan()
+{
+    for (int call = 0; call < m_Calls; ++call)
+    {
+        m_Store.BeginClientCall();
+    }
+}
+
 CMsgWindowStore& CMsgWindowStore::Instance()
 {
     static CNoDestructor<CMsgWindowStore> instance;
@@ -53,17 +70,8 @@ CMsgWindow::Shared* CMsgWindowStore::Find(HWND window)
 
 bool CMsgWindowStore::WaitForWindowThread(HANDLE handle, DWORD timeoutMs)
 {
-    const int lent = m_CallingThread == GetCurrentThreadId() ? m_ClientCalls : 0;
-    for (int call = 0; call < lent; ++call)
-    {
-        EndClientCall();
-    }
-    const bool signalled = WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
-    for (int call = 0; call < lent; ++call)
-    {
-        BeginClientCall();
-    }
-    return signalled;
+    const CLoan loan(*this);
+    return WaitForSingleObject(handle, timeoutMs) == WAIT_OBJECT_0;
 }
 
 void CMsgWindowStore::BeginClientCall()

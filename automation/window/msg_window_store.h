@@ -29,6 +29,20 @@ public:
         CMsgWindowStore& m_Store;
     };
 
+    // Lets go of the lock while it lives, if this thread is inside a handler. For a wait on a thread that may need it.
+    class [[nodiscard]] CLoan
+    {
+    public:
+        explicit CLoan(CMsgWindowStore& store = Instance());
+        ~CLoan();
+        CLoan(const CLoan&) = delete;
+        CLoan& operator=(const CLoan&) = delete;
+
+    private:
+        CMsgWindowStore& m_Store;
+        const int m_Calls;
+    };
+
     // Outlives every static object. Windows that are left at exit are logged.
     static CMsgWindowStore& Instance();
 
