@@ -2,8 +2,8 @@
 
 #include "tests/foundation/debugger_output.h"
 #include "tests/support/child_process.h"
-#include "tests/support/guid_text.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temporary_file.h"
 
 #include <gmock/gmock.h>
 
@@ -127,14 +127,13 @@ PROCESS_ROLE(FileLogger)
 
 TEST(Log, NumbersTheLinesOfItsFileAndClosesItAtExit)
 {
-    const auto path = std::filesystem::temp_directory_path() / GuidText(NewGuid());
-    EXPECT_EQ(CChildProcess(FileLogger, {path.wstring()}).Wait(), 0u);
+    const CTemporaryFile file;
+    EXPECT_EQ(CChildProcess(FileLogger, {file.Path()}).Wait(), 0u);
 
     const std::regex expected(R"(00000000\t\d\d:\d\d:\d\d\twide 1\n)"
                               R"(00000001\t\d\d:\d\d:\d\d\tnarrow 2\n)"
                               R"(-{80}\nLog stopped \w{3} \w{3} [ \d]\d \d\d:\d\d:\d\d \d{4}\n)");
-    EXPECT_TRUE(std::regex_match(ReadText(path), expected)) << ReadText(path);
-    std::filesystem::remove(path);
+    EXPECT_TRUE(std::regex_match(ReadText(file.Path()), expected)) << file.Read();
 }
 
 } // namespace

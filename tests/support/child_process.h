@@ -54,8 +54,6 @@ public:
     // Gives it no chance to clean up, and waits until it is gone.
     void Kill() const;
 
-    DWORD Id() const { return m_Process.dwProcessId; }
-
 private:
     HANDLE m_Job;
     PROCESS_INFORMATION m_Process = {};

@@ -130,12 +130,6 @@ std::optional<RawValue> CRawKey::GetValue(const std::wstring& name) const
     return status == ERROR_SUCCESS ? std::optional(value) : std::nullopt;
 }
 
-std::optional<DWORD> CRawKey::GetKind(const std::wstring& name) const
-{
-    const auto value = GetValue(name);
-    return value ? std::optional(value->kind) : std::nullopt;
-}
-
 std::optional<DWORD> CRawKey::GetDword(const std::wstring& name) const
 {
     const auto value = GetValue(name);

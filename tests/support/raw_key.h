@@ -72,7 +72,6 @@ public:
 
     // A getter gives nothing unless the value has exactly the form that its setter writes.
     std::optional<RawValue> GetValue(const std::wstring& name) const;
-    std::optional<DWORD> GetKind(const std::wstring& name) const;
     std::optional<DWORD> GetDword(const std::wstring& name) const;
     std::optional<float> GetFloat(const std::wstring& name) const;
     std::optional<std::wstring> GetText(const std::wstring& name) const;

@@ -69,15 +69,6 @@ protected:
     std::vector<std::wstring> ClientNames() const { return m_Tree.Clients().SubKeys(); }
     CRawKey ClientKey() const { return m_Tree.Clients().Open(ClientNames().at(0)); }
 
-    // Waits until the monitor has delivered and deleted every event.
-    [[nodiscard]] bool Drain() const
-    {
-        const CRawKey client = ClientKey();
-        return WaitUntil([&] {
-            return std::ranges::all_of(kEventKinds, [&](auto kind) { return client.Open(kind).SubKeys().empty(); });
-        });
-    }
-
     // What was delivered before a marker that is sent now.
     std::vector<Event> TakeUpToMarker()
     {
@@ -237,7 +228,7 @@ TEST_F(NotificationMonitor, DeliversEveryKindFromAnotherProcessAndDeletesIt)
     {
         SCOPED_TRACE(sender->Name());
         ASSERT_EQ(CChildProcess(*sender, {m_Tree.ProductId()}).Wait(), 0u);
-        ASSERT_TRUE(Drain());
+        ASSERT_TRUE(m_Tree.WaitUntilDelivered());
         EXPECT_THAT(m_Receiver.Take(), UnorderedElementsAreArray(kOneOfEachKind));
     }
 }
@@ -257,12 +248,12 @@ TEST_F(NotificationMonitor, CallsEveryRegistrationInOrderEvenAfterOneThrows)
     Start();
 
     m_Tree.Send(kEvent);
-    EXPECT_TRUE(Drain());
+    EXPECT_TRUE(m_Tree.WaitUntilDelivered());
     EXPECT_THAT(calls.Take(), ElementsAre('a', 'b', 'a'));
 
     m_Monitor.UnregisterClient(&twice);
     m_Tree.Send(kEvent);
-    EXPECT_TRUE(Drain());
+    EXPECT_TRUE(m_Tree.WaitUntilDelivered());
     EXPECT_THAT(calls.Take(), ElementsAre('b'));
     Stop();
 }
@@ -278,7 +269,7 @@ TEST_F(NotificationMonitor, DeliversWhatWasSentBeforeItsThreadBeganToWatch)
     SendOneOfEachKind(OpenDispatcher(m_Tree.ProductId()));
     sent.Set();
 
-    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(m_Tree.WaitUntilDelivered());
     EXPECT_EQ(m_Receiver.Entries(), kOneOfEachKind);
 }
 
@@ -291,7 +282,7 @@ TEST_F(NotificationMonitor, AHalfWrittenEventWaitsForItsLastValue)
     EXPECT_THAT(TakeUpToMarker(), IsEmpty());
 
     event.SetDword(L"Setting", kEvent.number);
-    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(m_Tree.WaitUntilDelivered());
     EXPECT_THAT(m_Receiver.Entries(), ElementsAre(kEvent));
     EXPECT_THAT(log.Entries(), IsEmpty());
 }
@@ -334,7 +325,7 @@ TEST_F(NotificationMonitor, AnIdentifierThatDoesNotParseArrivesAsTheNullGuid)
     CreateCounterKey(pending).SetText(L"ID", GuidText(kSubject).substr(1));
     CreateCounterKey(pending).SetText(L"ID", GuidText(kSubject).substr(0, 20));
 
-    ASSERT_TRUE(Drain());
+    ASSERT_TRUE(m_Tree.WaitUntilDelivered());
     EXPECT_THAT(m_Receiver.Entries(), ElementsAre(Event{L"ProfileAdded", kSubject}, Event{L"ProfileAdded"}));
     EXPECT_TRUE(log.Has(L"Error 11 in function Common::GUID::StringToGuid: Guid string bad format"));
 }
