@@ -93,6 +93,12 @@ EErrorCode CNotificationMonitor::Uninitialize()
     {
         watch->stopping = true;
         SetEvent(watch->stopEvent.Get());
+
+        // A thread that was started inside this very call may be waiting for the call to end. It ends by itself.
+        if (m_Clients->callingThread == GetCurrentThreadId())
+        {
+            m_Thread.Detach();
+        }
         m_Thread.Join();
     }
     if (m_ClientKeyName.empty())
@@ -178,8 +184,10 @@ void CNotificationMonitor::ProcessEvents(const Watch& watch, std::size_t kind)
                 // The client before this one may have uninitialised the monitor.
                 if (!watch.stopping)
                 {
+                    watch.clients->callingThread = GetCurrentThreadId();
                     std::ignore = Common::Error::ContainExceptions(
                         THIS_FUNCTION, [&] { kEventKinds[kind].deliver(client, id, number); });
+                    watch.clients->callingThread = 0;
                 }
             });
             RegDeleteKeyExW(kindKey, name.c_str(), KEY_WOW64_64KEY, 0);

@@ -33,7 +33,10 @@ public:
     CScopedLock HoldDelivery() { return CScopedLock(m_Clients->GetLock()); }
 
 private:
-    using Clients = CClientList<ANotificationClient>;
+    struct Clients : CClientList<ANotificationClient>
+    {
+        std::atomic<DWORD> callingThread = 0; // The thread that is inside a client, and so holds the lock.
+    };
 
     // All that the thread uses. It shares this, since it outlives a monitor that a client destroys.
     struct Watch

@@ -206,6 +206,38 @@ TEST_F(NotificationMonitor, AClientMayDestroyItFromInsideACall)
     EXPECT_THAT(ClientNames(), IsEmpty());
 }
 
+TEST_F(NotificationMonitor, AClientMayStopInsideACallTheThreadThatItStartedThere)
+{
+    std::atomic<bool> restarted = false;
+    const CSignal eventRead;
+    const CImportHook hook(IMPORT(RegQueryValueExW), [&](auto original, HKEY key, LPCWSTR name, auto... rest) {
+        const LSTATUS status = original(key, name, rest...);
+        if (restarted && status == ERROR_SUCCESS && name == std::wstring(L"Setting"))
+        {
+            eventRead.Set(); // The new thread now waits for its turn to deliver.
+        }
+        return status;
+    });
+    const CSignal stopped;
+    CReceiver restarter([&] {
+        Start();
+        restarted = true;
+        m_Tree.Send(kMarker);
+        EXPECT_TRUE(eventRead.Wait());
+        Stop();
+        stopped.Set();
+    });
+    m_Monitor.RegisterClient(&restarter);
+    Start();
+
+    m_Tree.Send(kEvent);
+
+    ASSERT_TRUE(stopped.Wait());
+    m_Monitor.UnregisterClient(&restarter);
+    EXPECT_THAT(m_Receiver.Entries(), ElementsAre(kEvent));
+    EXPECT_THAT(ClientNames(), IsEmpty());
+}
+
 // ---- Delivery
 
 PROCESS_ROLE(SenderOfEachKind)
