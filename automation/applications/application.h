@@ -13,7 +13,7 @@ class CApplicationManager;
 // One application entry, as a client holds it. Any thread may call it.
 //
 // It keeps working after the manager has replaced it with a newer object. Once its control is gone, what needs the
-// profiles or the streams, or would change the entry, answers E_UNEXPECTED.
+// profiles or the streams, or would change the entry or open its store, answers E_UNEXPECTED.
 class CCVApplication final : public Com::CObject<Com::CDispatch<ICVApplication>>
 {
 public:

@@ -8,7 +8,7 @@
 // One profile, as a client holds it. Any thread may call it.
 //
 // It stays a valid object for as long as it is held. Once the profile is removed, what needs its keys fails; once its
-// control is gone, what would change it answers E_UNEXPECTED.
+// control is gone, what would change it or open its store answers E_UNEXPECTED.
 class CCVProfile final : public Com::CObject<Com::CDispatch<ICVProfile>>
 {
 public:

@@ -48,9 +48,8 @@ public:
     template <class Value>
     void WriteSetting(EAudioGraphSettingSource source, const GUID& scopeId, EAudioGraphSetting id, Value value)
     {
-        // Taken at the first stream, for them all.
         const CScopedLock lock(m_Lock);
-        std::optional<Registry::CMarksMutex::CHold> hold;
+        std::optional<Registry::CMarksMutex::CHold> hold; // Taken at the first stream, for them all.
         ForEachStream([&](Registry::CStreamSettings& stream) {
             if (!hold)
             {
