@@ -298,10 +298,15 @@ EErrorCode TryGetDwValue(HKEY key, const wchar_t* name, std::optional<DWORD>& va
     DWORD stored = 0;
     const Query query(key, name, REG_DWORD, std::as_writable_bytes(std::span(&stored, 1)));
     RETURN_IF_ERROR(query.Check(THIS_FUNCTION, kErr_CannotRead));
-    if (!query.IsAbsent())
+    if (query.IsAbsent())
     {
-        value = stored;
+        return kErr_None;
     }
+    if (query.size != sizeof(stored))
+    {
+        return REPORT_ERROR(kErr_CannotRead);
+    }
+    value = stored;
     return kErr_None;
 }
 

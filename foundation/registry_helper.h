@@ -78,6 +78,7 @@ EErrorCode WriteFailureCode(LSTATUS status);
 
 // ---- Reading values
 
+// A value of any size but four bytes is kErr_CannotRead.
 EErrorCode TryGetDwValue(HKEY key, const wchar_t* name, std::optional<DWORD>& value);
 
 // An absent value also sets false. Any other failure leaves the value alone.

@@ -266,6 +266,7 @@ TEST_F(RegistryHelper, ReadsNumbersAndFlags)
     m_Raw.SetDword(L"High", 0x100);
     m_Raw.SetBytes(L"Four", Bytes(4));
     m_Raw.SetBytes(L"Eight", Bytes(8));
+    m_Raw.Set(L"Short", {REG_DWORD, {1, 0}});
 
     std::optional<DWORD> number;
     EXPECT_EQ(TryGetDwValue(Key(), L"High", number), kErr_None);
@@ -273,6 +274,7 @@ TEST_F(RegistryHelper, ReadsNumbersAndFlags)
     EXPECT_EQ(TryGetDwValue(Key(), L"Missing", number), kErr_None);
     EXPECT_EQ(number, std::nullopt);
     EXPECT_TRUE(Fails(TryGetDwValue(Key(), L"Eight", number), kErr_CannotRead, L"TryGetDwValue"));
+    EXPECT_TRUE(Fails(TryGetDwValue(Key(), L"Short", number), kErr_CannotRead, L"TryGetDwValue"));
 
     for (const auto read : {GetBoolValue, GetOptionalFlag})
     {
