@@ -24,6 +24,7 @@ public:
 
     const GUID& GetGuid() const { return m_Id; }
     const AudioGraphSettings::Registry::CApplicationSettings& GetSettings() const { return *m_Settings; }
+    EErrorCode GetProfileId(GUID& id) const { return m_Settings->GetProfileGUID(id); }
 
     IFACEMETHODIMP GetId(GUID* pszId) override;
     IFACEMETHODIMP GetExeName(BSTR* pszName) override;

@@ -168,10 +168,15 @@ EErrorCode CApplicationManager::ReplaceRemovedProfile(const GUID& removedId)
     const CScopedLock lock(m_Applications.GetLock());
     for (const auto& [appId, application] : m_Applications.GetEntries())
     {
-        ComPtr<ICVProfile> profile;
         GUID id = {};
-        if (FAILED(application->GetProfile(profile.GetAddressOf())) ||
-            (SUCCEEDED(profile->GetId(&id)) && id == removedId))
+        const EErrorCode read = application->GetProfileId(id);
+        if (read == kErr_CannotWrite)
+        {
+            continue; // The registry has failed to answer, and the choice that it holds may be sound.
+        }
+        if (ComPtr<ICVProfile> profile; read != kErr_None ||
+                                        m_Profiles->OpenReferencedProfile(id, profile.GetAddressOf()) != kErr_None ||
+                                        id == removedId)
         {
             application->SetProfile(defaultProfile.Get());
         }

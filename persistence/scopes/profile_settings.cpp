@@ -83,8 +83,10 @@ EErrorCode CProfileSettings::Duplicate(GUID& newId) const
     RETURN_IF_ERROR(CreateSubKey(profiles.Get(), keyName.c_str(), REG_OPTION_NON_VOLATILE, copy));
     CScopeExit deleteCopy([&] { RegDeleteTreeW(profiles.Get(), keyName.c_str()); });
 
+    // A profile whose name is missing, or is no text, can be copied too.
     std::wstring name;
-    std::ignore = GetName(name); // A profile without a name can be copied too.
+    const EErrorCode named = GetName(name);
+    RETURN_IF_ERROR(named == kErr_NotFound || named == kErr_InvalidParameter ? kErr_None : named);
     RETURN_IF_ERROR(WriteNameAndFlags(copy.Get(), (name + L"_copy").c_str()));
 
     for (const wchar_t* storeName : {kStoreKey, kResetStoreKey})
