@@ -11,14 +11,17 @@ namespace Testing
 class CIdleThreads
 {
 public:
+    explicit CIdleThreads(HMODULE module = GetModuleHandleW(nullptr)) : m_Module(module) {}
+
     [[nodiscard]] bool WaitFor(int count) const
     {
         return WaitUntil([&] { return m_Count == count; });
     }
 
 private:
+    const HMODULE m_Module;
     std::atomic<int> m_Count = 0;
-    const CImportHook m_Hook{IMPORT(WaitForMultipleObjects),
+    const CImportHook m_Hook{m_Module, IMPORT(WaitForMultipleObjects),
                              [this](auto original, DWORD count, const HANDLE* handles, BOOL all, DWORD timeout) {
                                  DWORD result = original(count, handles, all, timeout == INFINITE ? 0 : timeout);
                                  if (timeout == INFINITE && result == WAIT_TIMEOUT)

@@ -5,26 +5,27 @@
 
 #include <gtest/gtest.h>
 
-#include <string_view>
+#include <map>
+#include <ranges>
 
 namespace Testing
 {
 namespace
 {
 
-// The entries of the import table through which the module calls the function.
-std::vector<void**> FindSlots(HMODULE module, std::string_view name)
+// The entries of the import table through which the module calls each function.
+std::map<std::string, std::vector<void**>> FindSlots(HMODULE module)
 {
-    std::vector<void**> slots;
+    std::map<std::string, std::vector<void**>> slots;
     for (const auto* library = ImageDirectory<IMAGE_IMPORT_DESCRIPTOR>(module, IMAGE_DIRECTORY_ENTRY_IMPORT);
          library->Name != 0; ++library)
     {
         void** slot = InImage<void*>(module, library->FirstThunk);
         for (const auto* entry = InImage<ULONGLONG>(module, library->OriginalFirstThunk); *entry != 0; ++entry, ++slot)
         {
-            if (!IMAGE_SNAP_BY_ORDINAL(*entry) && name == InImage<char>(module, *entry + sizeof(WORD)))
+            if (!IMAGE_SNAP_BY_ORDINAL(*entry))
             {
-                slots.push_back(slot);
+                slots[InImage<char>(module, *entry + sizeof(WORD))].push_back(slot);
             }
         }
     }
@@ -43,6 +44,13 @@ void Patch(const std::vector<void**>& slots, void* target)
 }
 
 } // namespace
+
+std::vector<std::string> ImportsOf(HMODULE module)
+{
+    const auto slots = FindSlots(module);
+    const auto names = std::views::keys(slots);
+    return {names.begin(), names.end()};
+}
 
 Detail::CDetouredCall::CDetouredCall(Detour& detour) : m_Detour(detour)
 {
@@ -80,7 +88,7 @@ void CImportHook::Install(HMODULE module, const char* name, Detail::Detour& deto
 {
     ASSERT_NE(module, nullptr) << "no module to hook " << name << " in";
     ASSERT_EQ(detour.replacement.load(), nullptr) << "this IMPORT(" << name << ") already serves a hook";
-    m_Slots = FindSlots(module, name);
+    m_Slots = FindSlots(module)[name];
     ASSERT_FALSE(m_Slots.empty()) << "the module does not import " << name;
 
     GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(module), &m_Module);

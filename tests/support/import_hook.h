@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -55,6 +56,9 @@ private:
 };
 
 } // namespace Detail
+
+// The functions that the module imports by name.
+std::vector<std::string> ImportsOf(HMODULE module);
 
 // Redirects a module's calls of an imported function, on all threads, for as long as it lives. The replacement gets
 // the original function, then the arguments:

@@ -71,21 +71,31 @@ CRawKey CreateCounterKey(const CRawKey& parent, std::wstring* name)
     }
 }
 
-void SendRawEvent(const CRawKey& clients, const Event& event)
+RawValues RawEventValues(const Event& event)
 {
     const ValueNames names = ValueNamesOf(event.kind);
-    const std::wstring id = GuidText(event.id) + L'\0';
+    RawValues values;
+    if (names.id)
+    {
+        values[names.id] = {REG_SZ, BytesOf(GuidText(event.id) + L'\0')};
+    }
+    if (names.number)
+    {
+        values[names.number] = {REG_DWORD, BytesOf(std::span(&event.number, 1))};
+    }
+    return values;
+}
+
+void SendRawEvent(const CRawKey& clients, const Event& event)
+{
     for (const std::wstring& client : clients.SubKeys())
     {
         // A client may leave at any moment, so none of these calls has to succeed.
         const CRawKey key = CreateCounterKey(clients.Open(client + L'\\' + event.kind));
-        if (key && names.id)
+        for (const auto& [name, value] : key ? RawEventValues(event) : RawValues())
         {
-            RegSetKeyValueW(key.Get(), nullptr, names.id, REG_SZ, id.data(), static_cast<DWORD>(id.size() * 2));
-        }
-        if (key && names.number)
-        {
-            RegSetKeyValueW(key.Get(), nullptr, names.number, REG_DWORD, &event.number, sizeof(event.number));
+            RegSetValueExW(key.Get(), name.c_str(), 0, value.kind, value.bytes.data(),
+                           static_cast<DWORD>(value.bytes.size()));
         }
     }
 }

@@ -28,6 +28,9 @@ inline constexpr const wchar_t* kEventKinds[] = {
 // Makes a volatile subkey, named by a reading of the performance counter that no other subkey has.
 CRawKey CreateCounterKey(const CRawKey& parent, std::wstring* name = nullptr);
 
+// The values that its kind carries.
+RawValues RawEventValues(const Event& event);
+
 // Writes the event under every client key below NotificationClients.
 void SendRawEvent(const CRawKey& clients, const Event& event);
 

@@ -58,7 +58,7 @@ void CRawKey::DeleteTree(const std::wstring& path) const
 
 std::vector<std::wstring> CRawKey::SubKeys() const
 {
-    // A deletion shifts the indexes and can hide a name from one pass, so go on until a pass finds nothing new.
+    // A deletion shifts the indexes and can hide a name from one pass, so go on until the next finds them all again.
     std::set<std::wstring> names;
     std::set<std::wstring> before;
     do
@@ -69,7 +69,7 @@ std::vector<std::wstring> CRawKey::SubKeys() const
         {
             names.insert(name);
         }
-    } while (!std::ranges::includes(before, names));
+    } while (!names.empty() && (before.empty() || !std::ranges::includes(names, before)));
     return {names.begin(), names.end()};
 }
 

@@ -88,17 +88,20 @@ CRawKey CSettingsRoot::AddStream(DWORD number, const std::wstring& exeName, EAud
     return stream;
 }
 
-bool CSettingsRoot::WaitUntilDelivered() const
+bool CSettingsRoot::IsAllDelivered() const
 {
     const CRawKey clients = Clients();
-    return WaitUntil([&] {
-        return std::ranges::all_of(clients.SubKeys(), [&](const std::wstring& client) {
-            return std::ranges::all_of(kEventKinds, [&](const wchar_t* kind) {
-                const CRawKey events = clients.Open(client + L'\\' + kind);
-                return !events || events.SubKeys().empty();
-            });
+    return std::ranges::all_of(clients.SubKeys(), [&](const std::wstring& client) {
+        return std::ranges::all_of(kEventKinds, [&](const wchar_t* kind) {
+            const CRawKey events = clients.Open(client + L'\\' + kind);
+            return !events || events.SubKeys().empty();
         });
     });
+}
+
+bool CSettingsRoot::WaitUntilDelivered() const
+{
+    return WaitUntil([this] { return IsAllDelivered(); });
 }
 
 CSettingsTree::CSettingsTree() : CSettingsTree(L"Test" + GuidText(NewGuid()).substr(1, 13)) {}

@@ -57,6 +57,7 @@ public:
     // Waits until the monitors have delivered, and so deleted, every event sent so far. Events of different kinds keep
     // no order, so a later one proves nothing. Nobody empties the key of a CRawClient or of a process that has died.
     [[nodiscard]] bool WaitUntilDelivered() const;
+    bool IsAllDelivered() const;
 
 private:
     std::wstring m_ProductId;
