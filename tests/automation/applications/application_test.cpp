@@ -86,6 +86,7 @@ TEST_F(ApplicationObject, TheSameProfileOrOneThatCannotBeStoredChangesNothing)
     EXPECT_EQ(Game()->SetProfile(Profile(m_Music).Get()), E_FAIL);
     EXPECT_EQ(Game()->SetProfile(nullptr), E_POINTER);
     EXPECT_EQ(m_Tree.Root().Snapshot(), before);
+    EXPECT_THAT(m_Client.TakeEvents(), IsEmpty());
 }
 
 TEST_F(ApplicationObject, FindsAProfileThatIsNotYetAnnouncedButNoneThatIsMissing)

@@ -41,7 +41,9 @@ TEST_F(ProfileManager, ListsTheWholeProfilesInTheOrderOfTheirGuids)
     m_Tree.Key(L"Profiles").Create(L"Backup");
     m_Tree.Profile(m_Tree.AddProfile(L"No store")).DeleteTree(L"ResetStore");
     m_Tree.Profile(m_Tree.AddProfile(L"No flag")).DeleteValue(L"CanBeModified");
+    const CLogCapture log;
     Load();
+    EXPECT_TRUE(log.Has(L"Error 11 ", L"Guid string bad format"));
 
     ASSERT_EQ(Manager().GetCount(), 4);
     for (LONG index = 0; index < 4; ++index)
@@ -52,7 +54,6 @@ TEST_F(ProfileManager, ListsTheWholeProfilesInTheOrderOfTheirGuids)
     EXPECT_EQ(Manager().GetProfile(-1, &none), kErr_OutOfBounds);
     EXPECT_EQ(Manager().GetProfile(4, &none), kErr_OutOfBounds);
 
-    const CLogCapture log;
     EXPECT_EQ(Manager().OpenProfile(m_New, &none), kErr_NotFound);
     EXPECT_TRUE(log.Has(L"Error 14 ", L"AudioGraphSettings::CProfileManager::OpenProfile"));
     EXPECT_EQ(none, nullptr);
