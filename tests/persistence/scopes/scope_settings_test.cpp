@@ -171,5 +171,25 @@ TEST_F(Scopes, ANameMustBeThatOfExactlyOneKey)
     EXPECT_EQ(m_RenderPreset.GetName(), L"Rock");
 }
 
+TEST(EqBands, EachKindHasTenBandsFromTheLowestFrequencyAndNoOthers)
+{
+    const std::tuple<int, EEqKind, EAudioGraphSetting> cases[] = {
+        {0, EEqKind::Render, kSet_EQ31HzGainDB},
+        {3, EEqKind::Render, kSet_EQ250HzGainDB},
+        {9, EEqKind::Render, kSet_EQ16kHzGainDB},
+        {0, EEqKind::Capture, kSet_CaptureEQ31HzGainDB},
+        {3, EEqKind::Capture, kSet_CaptureEQ250HzGainDB},
+        {9, EEqKind::Capture, kSet_CaptureEQ16kHzGainDB},
+        {10, EEqKind::Render, kSet_NumSettings},
+        {-1, EEqKind::Capture, kSet_NumSettings},
+        {0, EEqKind::None, kSet_NumSettings},
+        {0, static_cast<EEqKind>(-1), kSet_NumSettings},
+    };
+    for (const auto& [band, kind, setting] : cases)
+    {
+        EXPECT_EQ(GetEqBandSetting(band, kind), setting) << band << ", " << static_cast<int>(kind);
+    }
+}
+
 } // namespace
 } // namespace Testing
