@@ -4,6 +4,7 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
 
+#include <bit>
 #include <future>
 
 namespace Testing
@@ -54,6 +55,33 @@ TEST_F(Setting, DescribesItself)
     float floats[3] = {};
     EXPECT_EQ(OfMusic(kSet_CompressorFreq0)->GetFloatTraits(&floats[0], &floats[1], &floats[2]), S_OK);
     EXPECT_THAT(floats, ElementsAre(60, 0, 20000));
+}
+
+TEST_F(Setting, IsMadeOnlyForAKnownSettingOfAStoreWithValues)
+{
+    const ComPtr<ICVSetting> held = Global(kSet_RenderState);
+    const struct
+    {
+        AudioGraphSettings::StoreContext store;
+        EAudioGraphSetting id;
+        const wchar_t* record;
+    } cases[] = {
+        {{}, kSet_RenderState, L"11 CCVSetting::Initialize"},
+        {{m_State->globalSettings},
+         kSet_NumSettings,
+         L"11 AudioGraphSettings::SettingsTraitsProvider::ReadSettingType"},
+        {{m_State->globalSettings},
+         std::bit_cast<EAudioGraphSetting>(-1),
+         L"11 AudioGraphSettings::SettingsTraitsProvider::ReadSettingType"},
+    };
+    CLogCapture log;
+    for (const auto& [store, id, record] : cases)
+    {
+        ICVSetting* setting = held.Get();
+        EXPECT_EQ(CCVSetting::Initialize(store, id, &setting), kErr_InvalidParameter) << record;
+        EXPECT_EQ(setting, held.Get()) << record;
+        EXPECT_THAT(log.TakeRecords(), ElementsAre(record));
+    }
 }
 
 TEST_F(Setting, ReadsTheDefaultThenWhateverIsStoredNowAndZeroIfThatFails)
