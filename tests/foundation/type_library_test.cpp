@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <wrl/client.h>
 
+#include <algorithm>
+#include <array>
+
 namespace Testing
 {
 namespace
@@ -22,7 +25,7 @@ std::pair<std::wstring, std::wstring> Documentation(const ComPtr<Owner>& owner, 
     BSTR name = nullptr;
     BSTR help = nullptr;
     EXPECT_EQ(owner->GetDocumentation(id, &name, &help, nullptr, nullptr), S_OK);
-    const std::pair<std::wstring, std::wstring> texts(name ? name : L"", help ? help : L"");
+    std::pair<std::wstring, std::wstring> texts(name ? name : L"", help ? help : L"");
     SysFreeString(name);
     SysFreeString(help);
     return texts;
@@ -63,20 +66,83 @@ std::wstring VariablesOf(const ComPtr<ITypeInfo>& type)
     return names;
 }
 
-// The methods of an interface, whose identifiers and table entries must count up from the first.
+// The text of a parameter's or a result's type, as the IDL writes it.
+std::wstring TypeText(const ComPtr<ITypeInfo>& type, const TYPEDESC& description)
+{
+    const TYPEDESC* pointee = &description;
+    std::wstring stars;
+    for (; pointee->vt == VT_PTR; pointee = pointee->lptdesc)
+    {
+        stars += L'*';
+    }
+    switch (pointee->vt)
+    {
+    case VT_USERDEFINED: {
+        ComPtr<ITypeInfo> named;
+        EXPECT_EQ(type->GetRefTypeInfo(pointee->hreftype, &named), S_OK);
+        return Documentation(named).first + stars;
+    }
+    case VT_I4:
+        return L"long" + stars;
+    case VT_R4:
+        return L"float" + stars;
+    case VT_BOOL:
+        return L"VARIANT_BOOL" + stars;
+    case VT_BSTR:
+        return L"BSTR" + stars;
+    case VT_HRESULT:
+        return L"HRESULT" + stars;
+    default:
+        return L"VT_" + std::to_wstring(pointee->vt) + stars;
+    }
+}
+
+// Late binding marshals arguments by their directions, and may pass them by name.
+std::wstring DirectionText(USHORT flags)
+{
+    switch (flags & (PARAMFLAG_FIN | PARAMFLAG_FOUT))
+    {
+    case PARAMFLAG_FIN:
+        return L"in";
+    case PARAMFLAG_FOUT:
+        return L"out";
+    case PARAMFLAG_FIN | PARAMFLAG_FOUT:
+        return L"in, out";
+    default:
+        return L"no flag";
+    }
+}
+
+// The signatures of the methods of an interface, whose identifiers and table entries must count up from the first.
+// Each returns an HRESULT.
 std::wstring MethodsOf(const ComPtr<ITypeInfo>& type, MEMBERID firstId, int firstEntry)
 {
-    std::wstring names;
+    std::wstring signatures;
     for (int index = 0; index < AttributesOf(type).cFuncs; ++index)
     {
         FUNCDESC* method = nullptr;
         EXPECT_EQ(type->GetFuncDesc(index, &method), S_OK);
-        names += Documentation(type, method->memid).first + L' ';
-        EXPECT_EQ(method->memid, firstId + index) << names;
-        EXPECT_EQ(method->oVft / sizeof(void*), firstEntry + index) << names;
+        std::array<BSTR, 8> names = {};
+        UINT count = 0;
+        EXPECT_EQ(type->GetNames(method->memid, names.data(), static_cast<UINT>(names.size()), &count), S_OK);
+        EXPECT_EQ(count, method->cParams + 1U);
+
+        signatures += std::wstring(names[0]) + L'(';
+        for (int parameter = 0; parameter < method->cParams; ++parameter)
+        {
+            const ELEMDESC& element = method->lprgelemdescParam[parameter];
+            signatures += (parameter > 0 ? L", " : L"") + DirectionText(element.paramdesc.wParamFlags) + L' ' +
+                          TypeText(type, element.tdesc) + L' ' + names[parameter + 1];
+        }
+        signatures += L") ";
+        std::ranges::for_each(names, SysFreeString);
+
+        EXPECT_EQ(TypeText(type, method->elemdescFunc.tdesc), L"HRESULT") << signatures;
+        EXPECT_EQ(method->memid, firstId + index) << signatures;
+        EXPECT_EQ(method->oVft / sizeof(void*), firstEntry + index) << signatures;
         type->ReleaseFuncDesc(method);
     }
-    return names;
+    return signatures;
 }
 
 class TypeLibrary : public testing::Test
@@ -159,47 +225,109 @@ TEST_F(TypeLibrary, EachInterfaceKeepsItsMethodsInPlace)
 
     const std::tuple<const wchar_t*, IID, Base, const wchar_t*, const wchar_t*> interfaces[] = {
         {L"ICVControl", __uuidof(ICVControl), kDispatch, L"Basic control interface for the Audio Graph Settings",
-         L"GetStreamCount GetApplicationCount GetApplication AddApplication RemoveApplication OpenApplication "
-         L"OpenDefaultApplication GetProfileCount GetProfile AddProfile RemoveProfile OpenProfile OpenDefaultProfile "
-         L"OpenStore GetSettingSource GetVUMeterEnergy GetCorvaneFormFactorOverride SetCorvaneFormFactorOverride "
-         L"RegisterNotificationClient UnregisterNotificationClient OpenApplicationById DuplicateProfile "
-         L"OpenEqPresetStore AddEqPreset GetCaptureEqPresetCount GetCaptureEqPresetName SetCurrentCaptureEqPreset "
-         L"GetCurrentCaptureEqPreset SetUseGlobalProfile GetUseGlobalProfile AddProfileFromGUID SetGlobalProfile "
-         L"GetGlobalProfile AddApplicationWithId Initialize "},
+         L"GetStreamCount(out long* pnCount) GetApplicationCount(out long* pnCount) "
+         L"GetApplication(in long nIndex, out ICVApplication** ppApplication) "
+         L"AddApplication(in BSTR szName, out ICVApplication** ppApplication) "
+         L"RemoveApplication(in ICVApplication* pApplication) "
+         L"OpenApplication(in BSTR szApplicationFileName, out ICVApplication** ppApplication) "
+         L"OpenDefaultApplication(out ICVApplication** ppApplication) GetProfileCount(out long* pnCount) "
+         L"GetProfile(in long nIndex, out ICVProfile** ppProfile) "
+         L"AddProfile(in BSTR szName, out ICVProfile** ppProfile) RemoveProfile(in ICVProfile* pProfile) "
+         L"OpenProfile(in GUID Id, out ICVProfile** ppProfile) OpenDefaultProfile(out ICVProfile** ppProfile) "
+         L"OpenStore(out ICVStore** ppStore) "
+         L"GetSettingSource(in EAudioGraphSetting eSetting, out EAudioGraphSettingSource* peSource) "
+         L"GetVUMeterEnergy(in EAudioGraphSetting eAudioChannel, in EAudioGraphSettingDevice eDevice, "
+         L"out float* pfEnergy) GetCorvaneFormFactorOverride(in BSTR bstrMMDeviceId, "
+         L"out EAudioGraphFormFactorOverride* pAudioGraphFormFactorOverride) "
+         L"SetCorvaneFormFactorOverride(in BSTR bstrMMDeviceId, "
+         L"in EAudioGraphFormFactorOverride audioGraphFormFactorOverride) "
+         L"RegisterNotificationClient(in, out ICVNotificationClient** ppNotificationClient) "
+         L"UnregisterNotificationClient(in, out ICVNotificationClient** ppNotificationClient) "
+         L"OpenApplicationById(in GUID Id, out ICVApplication** ppApplication) "
+         L"DuplicateProfile(in GUID sourceId, out ICVProfile** ppNewProfile) "
+         L"OpenEqPresetStore(in BSTR szName, out ICVStore** ppStore) AddEqPreset(in BSTR szName) "
+         L"GetCaptureEqPresetCount(out long* plCount) GetCaptureEqPresetName(in long lIndex, out BSTR* pszName) "
+         L"SetCurrentCaptureEqPreset(in BSTR szName) GetCurrentCaptureEqPreset(out BSTR* pszName) "
+         L"SetUseGlobalProfile(in VARIANT_BOOL bUseGlobalProfile) "
+         L"GetUseGlobalProfile(out VARIANT_BOOL* pbUseGlobalProfile) "
+         L"AddProfileFromGUID(in BSTR szName, no flag GUID Id, out ICVProfile** ppProfile) "
+         L"SetGlobalProfile(in ICVProfile* pProfile) GetGlobalProfile(out ICVProfile** ppProfile) "
+         L"AddApplicationWithId(in BSTR szName, in GUID Id, out ICVApplication** ppApplication) "
+         L"Initialize(in BSTR szProductId) "},
         {L"ICVApplication", __uuidof(ICVApplication), kDispatch, L"Audio Graph Settings Application",
-         L"GetId GetExeName GetFullPath GetName GetIconPath SetIconPath GetProfile SetProfile GetStreamCount "
-         L"GetVUMeterEnergy OpenStore "},
+         L"GetId(out GUID* pszId) GetExeName(out BSTR* pszName) GetFullPath(out BSTR* pszFullPath) "
+         L"GetName(out BSTR* pszName) GetIconPath(out BSTR* pszIconPath) SetIconPath(in BSTR szIconPath) "
+         L"GetProfile(out ICVProfile** ppProfile) SetProfile(in ICVProfile* pProfile) "
+         L"GetStreamCount(out long* pnCount) "
+         L"GetVUMeterEnergy(in EAudioGraphSetting eAudioChannel, in EAudioGraphSettingDevice eDevice, "
+         L"out float* pfEnergy) OpenStore(out ICVStore** ppStore) "},
         {L"ICVProfile", __uuidof(ICVProfile), kDispatch, L"Audio Graph Settings Profile",
-         L"GetId GetName SetName OpenStore CanBeDeleted CanBeModified CanBeReset GetEqPresetCount GetEqPresetName "
-         L"SetCurrentEqPreset GetCurrentEqPreset Reset ExportToFile "},
+         L"GetId(out GUID* pId) GetName(out BSTR* pszName) SetName(in BSTR szName) OpenStore(out ICVStore** ppStore) "
+         L"CanBeDeleted(out VARIANT_BOOL* pbState) CanBeModified(out VARIANT_BOOL* pbState) "
+         L"CanBeReset(out VARIANT_BOOL* pbState) GetEqPresetCount(out long* plCount) "
+         L"GetEqPresetName(in long lIndex, out BSTR* pszName) SetCurrentEqPreset(in BSTR szName) "
+         L"GetCurrentEqPreset(out BSTR* pszName) Reset() ExportToFile(in BSTR szPath) "},
         {L"ICVStore", __uuidof(ICVStore), kDispatch, L"Audio Graph Settings Store",
-         L"GetSettingCount GetSetting OpenSetting CanBeModified ImportFromFile ExportToFile "
-         L"CreateShortStringArrayInstance CreateShortStringArrayInstanceWSize DestroyShortStringArrayInstance "
-         L"CreateByteArrayInstance DestroyByteArrayInstance CreateFltCoupleArrayInstance "
-         L"DestroyFltCoupleArrayInstance "},
+         L"GetSettingCount(out long* pnCount) GetSetting(in long nIndex, out ICVSetting** ppSetting) "
+         L"OpenSetting(in EAudioGraphSetting eSetting, out ICVSetting** ppSetting) "
+         L"CanBeModified(out VARIANT_BOOL* pbState) ImportFromFile(in BSTR szPath) ExportToFile(in BSTR szPath) "
+         L"CreateShortStringArrayInstance(in, out BShortStringArray* aShStrings) "
+         L"CreateShortStringArrayInstanceWSize(in, out BShortStringArray* aShStrings, no flag long nCount) "
+         L"DestroyShortStringArrayInstance(in, out BShortStringArray* aShStrings) "
+         L"CreateByteArrayInstance(in long nCount, in, out ByteSafeArray* aByteArray) "
+         L"DestroyByteArrayInstance(in, out ByteSafeArray* aByteArray) "
+         L"CreateFltCoupleArrayInstance(in long nCount, in, out FltCoupleArray* aByteArray) "
+         L"DestroyFltCoupleArrayInstance(in, out FltCoupleArray* aByteArray) "},
         {L"ICVSetting", __uuidof(ICVSetting), kDispatch, L"Audio Graph Settings Setting",
-         L"GetSetting GetType GetState GetClass GetDevice GetSource GetName GetBoolTraits GetLongTraits "
-         L"GetFloatTraits GetBoolSetting GetLongSetting GetFloatSetting GetStringSetting GetFltArraySetting "
-         L"GetFltCoupleArraySetting GetStringArraySetting GetByteArraySetting SetBoolSetting SetLongSetting "
-         L"SetFloatSetting SetStringSetting SetFltArraySetting SetFltCoupleArraySetting SetStringArraySetting "
-         L"SetByteArraySetting CanBeReset Reset "},
+         L"GetSetting(out EAudioGraphSetting* peSetting) GetType(out EAudioGraphSettingType* peType) "
+         L"GetState(out VARIANT_BOOL* pvbState) GetClass(out EAudioGraphSettingClass* peClass) "
+         L"GetDevice(out EAudioGraphSettingDevice* peDevice) GetSource(out EAudioGraphSettingSource* peSource) "
+         L"GetName(out BSTR* psName) GetBoolTraits(out VARIANT_BOOL* pvbDef) "
+         L"GetLongTraits(out long* plDef, out long* plMin, out long* plMax) "
+         L"GetFloatTraits(out float* pfDef, out float* pfMin, out float* pfMax) "
+         L"GetBoolSetting(out VARIANT_BOOL* pvbValue) GetLongSetting(out long* plValue) "
+         L"GetFloatSetting(out float* pfValue) GetStringSetting(out BSTR* psValue) "
+         L"GetFltArraySetting(in, out FltArray* pFloatArray) "
+         L"GetFltCoupleArraySetting(in, out FltCoupleArray* pfCplArray) "
+         L"GetStringArraySetting(in, out BShortStringArray* pbstrStringArray) "
+         L"GetByteArraySetting(in, out ByteSafeArray* pByteArray) SetBoolSetting(in VARIANT_BOOL bValue) "
+         L"SetLongSetting(in long lValue) SetFloatSetting(in float fValue) SetStringSetting(in BSTR sValue) "
+         L"SetFltArraySetting(in FltArray floatArray) SetFltCoupleArraySetting(in FltCoupleArray fCplArray) "
+         L"SetStringArraySetting(in BShortStringArray bstrString) SetByteArraySetting(in ByteSafeArray byteArray) "
+         L"CanBeReset(out VARIANT_BOOL* pbState) Reset() "},
         {L"ICVSimpleControl", __uuidof(ICVSimpleControl), kDispatch,
          L"Allows you to comunicate in a simple way with the different instances of Audio Graph Settings",
-         L"GetStreamCount GetProfileCount GetProfile AddProfile RemoveProfile OpenProfile OpenDefaultProfile "
-         L"OpenCurrentProfile SetCurrentProfile OpenStore GetSettingSource GetVUMeterEnergy "
-         L"GetCorvaneFormFactorOverride SetCorvaneFormFactorOverride RegisterNotificationClient "
-         L"UnregisterNotificationClient DuplicateProfile AddProfileFromGUID "},
+         L"GetStreamCount(out long* pnCount) GetProfileCount(out long* pnCount) "
+         L"GetProfile(in long nIndex, out ICVProfile** ppProfile) "
+         L"AddProfile(in BSTR szName, out ICVProfile** ppProfile) RemoveProfile(in ICVProfile* pProfile) "
+         L"OpenProfile(in GUID Id, out ICVProfile** ppProfile) OpenDefaultProfile(out ICVProfile** ppProfile) "
+         L"OpenCurrentProfile(out ICVProfile** ppProfile) SetCurrentProfile(in ICVProfile* pProfile) "
+         L"OpenStore(out ICVStore** ppStore) "
+         L"GetSettingSource(in EAudioGraphSetting eSetting, out EAudioGraphSettingSource* peSource) "
+         L"GetVUMeterEnergy(in EAudioGraphSetting eAudioChannel, in EAudioGraphSettingDevice eDevice, "
+         L"out float* pfEnergy) GetCorvaneFormFactorOverride(in BSTR bstrMMDeviceId, "
+         L"out EAudioGraphFormFactorOverride* pAudioGraphFormFactorOverride) "
+         L"SetCorvaneFormFactorOverride(in BSTR bstrMMDeviceId, "
+         L"in EAudioGraphFormFactorOverride audioGraphFormFactorOverride) "
+         L"RegisterNotificationClient(in, out ICVSimpleNotificationClient** ppNotificationClient) "
+         L"UnregisterNotificationClient(in, out ICVSimpleNotificationClient** ppNotificationClient) "
+         L"DuplicateProfile(in GUID sourceId, out ICVProfile** ppNewProfile) "
+         L"AddProfileFromGUID(in BSTR szName, in GUID Id, out ICVProfile** ppProfile) "},
         {L"ICVNotificationClient", __uuidof(ICVNotificationClient), kUnknown,
          L"Audio Graph Settings notification client",
-         L"GlobalSettingChanged GlobalStreamListChanged ApplicationAdded ApplicationRemoved ApplicationChanged "
-         L"ApplicationSettingChanged ApplicationStreamListChanged ProfileAdded ProfileRemoved ProfileChanged "
-         L"ProfileSettingChanged "},
+         L"GlobalSettingChanged(in EAudioGraphSetting eSetting) GlobalStreamListChanged() "
+         L"ApplicationAdded(in GUID appId) ApplicationRemoved(in GUID appId) ApplicationChanged(in GUID appId) "
+         L"ApplicationSettingChanged(in GUID appId, in EAudioGraphSetting eSetting) "
+         L"ApplicationStreamListChanged(in GUID appId) ProfileAdded(in GUID profileId) "
+         L"ProfileRemoved(in GUID profileId) ProfileChanged(in GUID profileId) "
+         L"ProfileSettingChanged(in GUID profileId, in EAudioGraphSetting eSetting) "},
         {L"ICVSimpleNotificationClient", __uuidof(ICVSimpleNotificationClient), kUnknown,
          L"Simple Audio Graph Settings notification client",
-         L"GlobalSettingChanged CurrentProfileChanged ProfileAdded ProfileRemoved ProfileChanged "
-         L"ProfileSettingChanged "},
+         L"GlobalSettingChanged(in EAudioGraphSetting eSetting) CurrentProfileChanged(in GUID profileId) "
+         L"ProfileAdded(in GUID profileId) ProfileRemoved(in GUID profileId) ProfileChanged(in GUID profileId) "
+         L"ProfileSettingChanged(in GUID profileId, in EAudioGraphSetting eSetting) "},
         {L"ICVNotificationClient2", __uuidof(ICVNotificationClient2), kClient, L"Extension of IQeltNotificationClient",
-         L"GlobalProfileSelectionChanged "},
+         L"GlobalProfileSelectionChanged(in GUID newGlobalProfileId) "},
     };
     for (const auto& [name, id, base, help, methods] : interfaces)
     {
