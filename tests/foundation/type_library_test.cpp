@@ -51,22 +51,34 @@ ComPtr<ITypeInfo> Implemented(const ComPtr<ITypeInfo>& type, int index = 0)
     return implemented;
 }
 
-// The fields of a record, or the enumerators, which must count up from 0. A space follows each name.
-std::wstring VariablesOf(const ComPtr<ITypeInfo>& type)
+// The text of a type that is neither a pointer nor an array, as the IDL writes it.
+std::wstring ElementTypeText(const ComPtr<ITypeInfo>& type, const TYPEDESC& description)
 {
-    std::wstring names;
-    for (int index = 0; index < AttributesOf(type).cVars; ++index)
+    switch (description.vt)
     {
-        VARDESC* variable = nullptr;
-        EXPECT_EQ(type->GetVarDesc(index, &variable), S_OK);
-        names += Documentation(type, variable->memid).first + L' ';
-        EXPECT_TRUE(variable->varkind != VAR_CONST || variable->lpvarValue->lVal == index) << names;
-        type->ReleaseVarDesc(variable);
+    case VT_USERDEFINED: {
+        ComPtr<ITypeInfo> named;
+        EXPECT_EQ(type->GetRefTypeInfo(description.hreftype, &named), S_OK);
+        return Documentation(named).first;
     }
-    return names;
+    case VT_I4:
+        return L"long";
+    case VT_R4:
+        return L"float";
+    case VT_UI1:
+        return L"unsigned char";
+    case VT_BOOL:
+        return L"VARIANT_BOOL";
+    case VT_BSTR:
+        return L"BSTR";
+    case VT_HRESULT:
+        return L"HRESULT";
+    default:
+        return L"VT_" + std::to_wstring(description.vt);
+    }
 }
 
-// The text of a parameter's or a result's type, as the IDL writes it.
+// The text of the type of a parameter, a result or a field, as the IDL writes it.
 std::wstring TypeText(const ComPtr<ITypeInfo>& type, const TYPEDESC& description)
 {
     const TYPEDESC* pointee = &description;
@@ -75,26 +87,29 @@ std::wstring TypeText(const ComPtr<ITypeInfo>& type, const TYPEDESC& description
     {
         stars += L'*';
     }
-    switch (pointee->vt)
+    if (pointee->vt == VT_SAFEARRAY)
     {
-    case VT_USERDEFINED: {
-        ComPtr<ITypeInfo> named;
-        EXPECT_EQ(type->GetRefTypeInfo(pointee->hreftype, &named), S_OK);
-        return Documentation(named).first + stars;
+        return L"SAFEARRAY(" + ElementTypeText(type, *pointee->lptdesc) + L")" + stars;
     }
-    case VT_I4:
-        return L"long" + stars;
-    case VT_R4:
-        return L"float" + stars;
-    case VT_BOOL:
-        return L"VARIANT_BOOL" + stars;
-    case VT_BSTR:
-        return L"BSTR" + stars;
-    case VT_HRESULT:
-        return L"HRESULT" + stars;
-    default:
-        return L"VT_" + std::to_wstring(pointee->vt) + stars;
+    return ElementTypeText(type, *pointee) + stars;
+}
+
+// The fields of a record, each with its type and followed by "; ", or the enumerators, which must count up from 0
+// and are each followed by a space.
+std::wstring VariablesOf(const ComPtr<ITypeInfo>& type)
+{
+    std::wstring names;
+    for (int index = 0; index < AttributesOf(type).cVars; ++index)
+    {
+        VARDESC* variable = nullptr;
+        EXPECT_EQ(type->GetVarDesc(index, &variable), S_OK);
+        const std::wstring name = Documentation(type, variable->memid).first;
+        names += variable->varkind == VAR_CONST ? name + L' '
+                                                : TypeText(type, variable->elemdescVar.tdesc) + L' ' + name + L"; ";
+        EXPECT_TRUE(variable->varkind != VAR_CONST || variable->lpvarValue->lVal == index) << names;
+        type->ReleaseVarDesc(variable);
     }
+    return names;
 }
 
 // Late binding marshals arguments by their directions, and may pass them by name.
@@ -344,12 +359,14 @@ TEST_F(TypeLibrary, EachInterfaceKeepsItsMethodsInPlace)
 TEST_F(TypeLibrary, EachRecordCanBeFoundAndAgreesWithTheHeader)
 {
     const std::tuple<const wchar_t*, std::size_t, const wchar_t*, const wchar_t*> records[] = {
-        {L"FltArray", sizeof(FltArray), L"afArray nCount ", L"An array of float values"},
-        {L"FltCouple", sizeof(FltCouple), L"fVal1 fVal2 ", L"A couple struct with float values"},
-        {L"FltCoupleArray", sizeof(FltCoupleArray), L"afCouples nCount ",
+        {L"FltArray", sizeof(FltArray), L"SAFEARRAY(float) afArray; long nCount; ", L"An array of float values"},
+        {L"FltCouple", sizeof(FltCouple), L"float fVal1; float fVal2; ", L"A couple struct with float values"},
+        {L"FltCoupleArray", sizeof(FltCoupleArray), L"SAFEARRAY(FltCouple) afCouples; long nCount; ",
          L"An array of couple struct with float values"},
-        {L"BShortStringArray", sizeof(BShortStringArray), L"aBString nCount ", L"An array of short string values"},
-        {L"ByteSafeArray", sizeof(ByteSafeArray), L"aByteArray nCount ", L"An array of byte values"},
+        {L"BShortStringArray", sizeof(BShortStringArray), L"SAFEARRAY(BSTR) aBString; long nCount; ",
+         L"An array of short string values"},
+        {L"ByteSafeArray", sizeof(ByteSafeArray), L"SAFEARRAY(unsigned char) aByteArray; long nCount; ",
+         L"An array of byte values"},
     };
     for (const auto& [name, size, fields, help] : records)
     {
