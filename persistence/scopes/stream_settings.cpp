@@ -46,6 +46,15 @@ EErrorCode CStreamSettings::Create(std::uint32_t firstStreamNumber, std::uint32_
 EErrorCode CStreamSettings::Create(const std::wstring& productId, std::uint32_t firstStreamNumber,
                                    std::uint32_t analogDeviceId, const std::wstring& exeFullPath)
 {
+    EErrorCode code = kErr_None;
+    RETURN_IF_ERROR(Common::Error::ContainExceptions(
+        THIS_FUNCTION, [&] { code = CreateStream(productId, firstStreamNumber, analogDeviceId, exeFullPath); }));
+    return code;
+}
+
+EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uint32_t firstStreamNumber,
+                                         std::uint32_t analogDeviceId, const std::wstring& exeFullPath)
+{
     m_StreamNumber = firstStreamNumber;
     CScopeExit close([this] { Close(); });
     RETURN_IF_ERROR(OpenKeys());
@@ -78,6 +87,13 @@ void CStreamSettings::Destroy()
 }
 
 EErrorCode CStreamSettings::Open(std::uint32_t streamNumber)
+{
+    EErrorCode code = kErr_None;
+    RETURN_IF_ERROR(Common::Error::ContainExceptions(THIS_FUNCTION, [&] { code = OpenStream(streamNumber); }));
+    return code;
+}
+
+EErrorCode CStreamSettings::OpenStream(std::uint32_t streamNumber)
 {
     m_StreamNumber = streamNumber;
     CScopeExit close([this] { Close(); });

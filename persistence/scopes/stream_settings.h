@@ -21,7 +21,8 @@ public:
     static std::wstring GetKeyName(std::uint32_t streamNumber);
 
     // Takes the first free number from the one given, fills the key from the global, application and profile stores,
-    // watches it, and only then announces it. A failure leaves no stream key, but keeps a new application entry.
+    // watches it, and only then announces it. A failure, running out of memory included, leaves no stream key, but
+    // keeps a new application entry.
     // The keys are those of the object's own product: the product ID given here only goes to the engine.
     EErrorCode Create(const std::wstring& productId, std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId,
                       const std::wstring& exeFullPath);
@@ -30,7 +31,7 @@ public:
     // Announces the end of the stream and deletes its key, however it was opened.
     void Destroy();
 
-    // A failure leaves the object closed.
+    // A failure, running out of memory included, leaves the object closed.
     EErrorCode Open(std::uint32_t streamNumber);
     void Close();
 
@@ -57,6 +58,11 @@ public:
     EErrorCode ApplyCurrentProfileSettings();
 
 private:
+    // The bodies of Create and Open. What they throw has undone their work on its way out.
+    EErrorCode CreateStream(const std::wstring& productId, std::uint32_t firstStreamNumber,
+                            std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
+    EErrorCode OpenStream(std::uint32_t streamNumber);
+
     EErrorCode OpenKeys();
     EErrorCode CreateStreamKey(CRegistryKey& key);
     EErrorCode FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath);

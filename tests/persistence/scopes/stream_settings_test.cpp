@@ -14,6 +14,7 @@ namespace
 {
 
 using AudioGraphSettings::Registry::CStreamSettings;
+using testing::Contains;
 using testing::ElementsAre;
 using testing::IsEmpty;
 
@@ -183,6 +184,31 @@ TEST_F(StreamSettings, AStreamThatCannotBeNamedOrWatchedIsNeitherKeptNorAnnounce
     EXPECT_THAT(StreamNames(), IsEmpty());
     EXPECT_THAT(m_Client.TakeEvents(), IsEmpty());
     EXPECT_TRUE(m_Tree.Application(kPlayer));
+}
+
+TEST_F(StreamSettings, RunningOutOfMemoryFailsCreateOrOpenAndLeavesNothingOpen)
+{
+    // No other text of Create or Open is as long as this name, so the one allocation that fails holds the name.
+    const std::wstring name = std::wstring(150, L'p') + L".exe";
+    const std::wstring path = L"C:\\Apps\\" + name;
+    const auto failNameCopy = [&](auto operation) {
+        const CImportHook hook(IMPORT(malloc), [&, failed = false](auto original, std::size_t size) mutable {
+            return size == (name.size() + 1) * sizeof(wchar_t) && !std::exchange(failed, true) ? nullptr
+                                                                                               : original(size);
+        });
+        return operation();
+    };
+    CLogCapture log(kLog_Error);
+
+    EXPECT_EQ(failNameCopy([&] { return m_Owner.Create(1, kSetD_Render, path); }), kErr_OutOfMemory);
+    EXPECT_THAT(log.TakeRecords(), ElementsAre(L"1 AudioGraphSettings::Registry::CStreamSettings::Create"));
+    EXPECT_THAT(StreamNames(), IsEmpty());
+    EXPECT_THAT(m_Client.TakeEvents(), IsEmpty());
+
+    m_Tree.AddStream(1, name);
+    EXPECT_EQ(failNameCopy([&] { return m_Visitor.Open(1); }), kErr_OutOfMemory);
+    EXPECT_THAT(log.TakeRecords(), Contains(L"1 AudioGraphSettings::Registry::CStreamSettings::Open"));
+    EXPECT_EQ(m_Visitor.WriteSetting(kSet_RenderMute, true), kErr_InvalidOperation);
 }
 
 TEST_F(StreamSettings, DestroyLeavesAStreamThatHasTakenOverItsNumber)
