@@ -5,6 +5,7 @@
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/signal.h"
+#include "tests/support/temporary_file.h"
 
 #include <gmock/gmock.h>
 
@@ -342,6 +343,39 @@ PROCESS_ROLE(ExitsInsideAHandler)
 TEST(MessageWindowStore, DoesNotKeepAProcessFromExitingWhileAHandlerHoldsItsLock)
 {
     EXPECT_EQ(CChildProcess(ExitsInsideAHandler).Wait(), 0u);
+}
+
+// Makes a window with the log in the file that its first argument names, and destroys it unless told to "keep" it.
+PROCESS_ROLE(OwnerOfAWindowAtExit)
+{
+    Common::Log::CLogger::Instance().SetFile(CFile(_wfopen(arguments[0].c_str(), L"w")));
+    std::unique_ptr<CMsgWindow> window = NewWindow({});
+    ASSERT_EQ(window->Create(), kErr_None);
+    if (arguments[1] == L"keep")
+    {
+        std::ignore = window.release();
+    }
+}
+
+TEST(MessageWindowStore, WarnsAtExitOfTheWindowsThatRemain)
+{
+    for (const bool keep : {false, true})
+    {
+        const CTemporaryFile file;
+        EXPECT_EQ(CChildProcess(OwnerOfAWindowAtExit, {file.Path(), keep ? L"keep" : L"destroy"}).Wait(), 0u);
+
+        // Before the closing lines of the log.
+        const std::string log = file.Read();
+        const std::size_t warning = log.find("\tWarning: message windows remain in the store\r\n");
+        if (keep)
+        {
+            EXPECT_LT(warning, log.find("Log stopped")) << log;
+        }
+        else
+        {
+            EXPECT_EQ(warning, std::string::npos) << log;
+        }
+    }
 }
 
 } // namespace
