@@ -190,5 +190,44 @@ TEST_F(ControlCallbacksAlone, TheChangesAndTheBroadcastOfAnotherProcessArrive)
     Unregister(m_Control, extended);
 }
 
+// The hidden windows of this process's controls.
+std::vector<HWND> ControlWindows()
+{
+    std::vector<HWND> found;
+    EnumWindows(
+        [](HWND window, LPARAM list) {
+            constexpr std::wstring_view kClassName =
+                L"AudioGraphSettings::GlobalProfile::CEventMonitor::MsgWindow_CorvaneFXB_";
+            DWORD process = 0;
+            GetWindowThreadProcessId(window, &process);
+            wchar_t name[256] = {};
+            GetClassNameW(window, name, ARRAYSIZE(name));
+            if (process == GetCurrentProcessId() && std::wstring_view(name).starts_with(kClassName))
+            {
+                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+// Any program may ask all top-level windows to close.
+TEST_F(ControlCallbacksAlone, TheBroadcastStillArrivesAfterTheWindowWasAskedToClose)
+{
+    CClient2 extended;
+    Register(m_Control, extended);
+    const std::vector<HWND> windows = ControlWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    SendMessageW(windows[0], WM_CLOSE, 0, 0);
+    PostMessageW(windows[0], WM_CLOSE, 0, 0);
+
+    const UINT selection = RegisterWindowMessageW(L"AudioGraphSettings_GlobalProfile_SelectionChanged_EventName");
+    ASSERT_TRUE(PostMessageW(HWND_BROADCAST, selection, 0, 0));
+    EXPECT_TRUE(extended.WaitFor({L"GlobalProfileSelectionChanged", m_Tree.DefaultProfile()}));
+    EXPECT_EQ(ControlWindows(), windows);
+    Unregister(m_Control, extended);
+}
+
 } // namespace
 } // namespace Testing
