@@ -56,7 +56,12 @@ TEST(ServerImage, HoldsItsFourResources)
                      : std::string();
     };
 
-    EXPECT_THAT(resource(L"REGISTRY", 108), testing::StartsWith("HKCR\r\n{\r\n\tNoRemove CLSID\r\n"));
+    // Its bytes are fixed: CR LF at each line end, and tabs for the nesting.
+    const std::string script = resource(L"REGISTRY", 108);
+    EXPECT_THAT(script, testing::StartsWith("HKCR\r\n{\r\n\tNoRemove CLSID\r\n\t{\r\n"));
+    EXPECT_THAT(script, testing::EndsWith("\t\t}\r\n\t}\r\n}\r\n"));
+    EXPECT_EQ(script.size(), 517u);
+    EXPECT_EQ(std::ranges::count(script, '\n'), std::ranges::count(script, '\r'));
     EXPECT_THAT(resource(L"TYPELIB", 1), testing::StartsWith("MSFT"));
     EXPECT_NE(resource(RT_STRING, 7), "");
     EXPECT_NE(resource(RT_VERSION, 1), "");
