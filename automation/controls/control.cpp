@@ -35,7 +35,12 @@ HRESULT CCVControl::Initialize(BSTR szProductId)
         RETURN_IF_FAILED(state->Open(m_ProductId).Get());
 
         ExchangeState(state);
-        RETURN_IF_ERROR(m_EventMonitor.RegisterClient(this));
+        if (const EErrorCode failure = m_EventMonitor.RegisterClient(this); failure != kErr_None)
+        {
+            // The monitor has let the control go again, so the undoing must not take it out once more.
+            ExchangeState(nullptr);
+            return failure;
+        }
 
         // In this order: a client that hears of a stream still counts the streams as they were.
         m_NotificationMonitor.RegisterClient(this);

@@ -157,8 +157,11 @@ TEST_F(ControlLifecycle, FailsWhenItsStoreOrItsWindowCannotBeMade)
         EXPECT_THAT(m_Tree.Clients().SubKeys(), IsEmpty());
     };
     {
+        CServerRecords records;
         const CImportHook hook(ServerModule(), IMPORT(CreateWindowExW), Returning(nullptr, ERROR_NOT_ENOUGH_MEMORY));
         expectFailure(E_FAIL);
+        // The control never became a listener, so the undoing has nothing to remove.
+        EXPECT_FALSE(records.Took(14, L"AudioGraphSettings::GlobalProfile::CEventMonitor::UnregisterClient"));
     }
     ASSERT_EQ(m_Control->Initialize(nullptr), S_OK);
 
