@@ -3,11 +3,11 @@
 #include "tests/support/child_process.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/signal.h"
 
 #include <gmock/gmock.h>
 
 #include <future>
-#include <latch>
 
 namespace Testing
 {
@@ -193,9 +193,15 @@ TEST_F(EventMonitorAlone, MonitorsStartAndStopAtOnceWhileBroadcastsFlow)
 {
     constexpr int kThreads = 4;
     constexpr int kRounds = 10;
-    std::latch start(kThreads);
+    // Not std::latch: this compiler's library can lose the wake-up of a thread that waits on an atomic.
+    std::atomic<int> arrived = 0;
+    const CSignal allArrived;
     const auto listenBriefly = [&] {
-        start.arrive_and_wait();
+        if (++arrived == kThreads)
+        {
+            allArrived.Set();
+        }
+        ASSERT_TRUE(allArrived.Wait());
         for (int round = 0; round < kRounds; ++round)
         {
             std::atomic<bool> registered = true;
