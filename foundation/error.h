@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <tuple>
+#include <type_traits>
 
 // The result of every internal operation. The numbers show in the log. Drop one with "std::ignore =".
 // clang-format off
@@ -64,14 +65,21 @@ EErrorCode ReportSystemError(const char* function, DWORD error, const char* fail
 // Records the exception that is being handled, and returns the code that stands for it.
 EErrorCode ReportCurrentException(const char* function);
 
-// Runs the work. An exception that it throws is recorded and goes no further.
+// Runs the work, and passes on its code if it returns one. An exception that it throws is recorded and goes no further.
 template <class Work>
 EErrorCode ContainExceptions(const char* function, Work&& work) noexcept
 {
     try
     {
-        work();
-        return kErr_None;
+        if constexpr (std::is_same_v<std::invoke_result_t<Work>, EErrorCode>)
+        {
+            return work();
+        }
+        else
+        {
+            work();
+            return kErr_None;
+        }
     }
     catch (...)
     {

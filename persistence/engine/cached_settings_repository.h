@@ -99,15 +99,14 @@ private:
     template <class Value>
     EErrorCode Remember(EAudioGraphSetting id, const Value& value)
     {
-        EErrorCode code = kErr_None;
-        if (!m_Bypass)
+        if (m_Bypass)
         {
-            RETURN_IF_ERROR(Common::Error::ContainExceptions(kRWOperation, [&] {
-                AnyValue slot = Copy(value);
-                code = RWOperation(id, slot, true);
-            }));
+            return kErr_None;
         }
-        return code;
+        return Common::Error::ContainExceptions(kRWOperation, [&] {
+            AnyValue slot = Copy(value);
+            return RWOperation(id, slot, true);
+        });
     }
 
     template <class Value>

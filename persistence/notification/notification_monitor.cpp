@@ -107,10 +107,8 @@ EErrorCode CNotificationMonitor::Uninitialize()
     }
 
     CRegistryKey clients;
-    EErrorCode opened = kErr_None;
     RETURN_IF_ERROR(Common::Error::ContainExceptions(
-        THIS_FUNCTION, [&] { opened = OpenSettingsSubKey(m_ProductId, kNotificationClientsKey, clients); }));
-    RETURN_IF_ERROR(opened);
+        THIS_FUNCTION, [&] { return OpenSettingsSubKey(m_ProductId, kNotificationClientsKey, clients); }));
     const LSTATUS status = DeleteClientKey(clients.Get(), std::exchange(m_ClientKeyName, {}).c_str());
     return status == ERROR_SUCCESS ? kErr_None : REPORT_SYSTEM_ERROR(status, nullptr);
 }

@@ -46,10 +46,8 @@ EErrorCode CStreamSettings::Create(std::uint32_t firstStreamNumber, std::uint32_
 EErrorCode CStreamSettings::Create(const std::wstring& productId, std::uint32_t firstStreamNumber,
                                    std::uint32_t analogDeviceId, const std::wstring& exeFullPath)
 {
-    EErrorCode code = kErr_None;
-    RETURN_IF_ERROR(Common::Error::ContainExceptions(
-        THIS_FUNCTION, [&] { code = CreateStream(productId, firstStreamNumber, analogDeviceId, exeFullPath); }));
-    return code;
+    return Common::Error::ContainExceptions(
+        THIS_FUNCTION, [&] { return CreateStream(productId, firstStreamNumber, analogDeviceId, exeFullPath); });
 }
 
 EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uint32_t firstStreamNumber,
@@ -88,9 +86,7 @@ void CStreamSettings::Destroy()
 
 EErrorCode CStreamSettings::Open(std::uint32_t streamNumber)
 {
-    EErrorCode code = kErr_None;
-    RETURN_IF_ERROR(Common::Error::ContainExceptions(THIS_FUNCTION, [&] { code = OpenStream(streamNumber); }));
-    return code;
+    return Common::Error::ContainExceptions(THIS_FUNCTION, [&] { return OpenStream(streamNumber); });
 }
 
 EErrorCode CStreamSettings::OpenStream(std::uint32_t streamNumber)
