@@ -2,6 +2,7 @@
 install(FILES $<TARGET_FILE:CorvaneFXBSettingsControl> DESTINATION bin)
 install(FILES
     "${PROJECT_BINARY_DIR}/interface/${PROJECT_NAME}.h"
+    "${PROJECT_BINARY_DIR}/interface/${PROJECT_NAME}_i.c"
     interface/${PROJECT_NAME}.idl
     interface/setting_identifiers.idl
     DESTINATION include)
