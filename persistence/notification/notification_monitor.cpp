@@ -200,28 +200,38 @@ void CNotificationMonitor::ProcessEvents(const Watch& watch, std::size_t kind, s
                TryOpenSubKey(kindKey, name.c_str(), event) == kErr_None && !event;
     });
 
+    const EventKind& eventKind = kEventKinds[kind];
     for (const std::wstring& name : names)
     {
         GUID id = {};
         DWORD number = 0;
-        if (!watch.stopping && !undeletable.contains(name) &&
-            ReadEvent(kindKey, name.c_str(), kEventKinds[kind], id, number))
+        if (watch.stopping || undeletable.contains(name) || !ReadEvent(kindKey, name.c_str(), eventKind, id, number))
+        {
+            continue;
+        }
+
+        // Unlike an event that waits for a value, this one can never become sound.
+        if (eventKind.numberIsSetting && number >= kSet_NumSettings)
+        {
+            std::ignore = REPORT_ERROR(kErr_OutOfBounds, L"%s %lu", eventKind.numberName, number);
+        }
+        else
         {
             watch.clients->ForEach([&](ANotificationClient& client) {
                 // The client before this one may have uninitialised the monitor.
                 if (!watch.stopping)
                 {
                     watch.clients->callingThread = GetCurrentThreadId();
-                    std::ignore = Common::Error::ContainExceptions(
-                        THIS_FUNCTION, [&] { kEventKinds[kind].deliver(client, id, number); });
+                    std::ignore =
+                        Common::Error::ContainExceptions(THIS_FUNCTION, [&] { eventKind.deliver(client, id, number); });
                     watch.clients->callingThread = 0;
                 }
             });
-            if (const LSTATUS status = DeleteEvent(kindKey, name.c_str()); status != ERROR_SUCCESS)
-            {
-                std::ignore = REPORT_SYSTEM_ERROR(status, "RegDeleteTreeW");
-                undeletable.insert(name);
-            }
+        }
+        if (const LSTATUS status = DeleteEvent(kindKey, name.c_str()); status != ERROR_SUCCESS)
+        {
+            std::ignore = REPORT_SYSTEM_ERROR(status, "RegDeleteTreeW");
+            undeletable.insert(name);
         }
     }
 }

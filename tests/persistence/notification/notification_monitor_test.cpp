@@ -379,6 +379,39 @@ TEST_F(NotificationMonitor, AnIdentifierThatDoesNotParseArrivesAsTheNullGuid)
     EXPECT_TRUE(log.Has(L"Error 11 in function Common::GUID::StringToGuid: Guid string bad format"));
 }
 
+TEST_F(NotificationMonitor, ASettingThatIsNoSettingIsRecordedAndDeletedUnheard)
+{
+    Start();
+    for (const wchar_t* kind :
+         {L"ApplicationSettingChanged", L"ProfileSettingChanged", L"DeviceSettingChanged", L"GlobalSettingChanged"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(kind)));
+        CLogCapture log;
+        const GUID id = std::wstring_view(kind).starts_with(L"Global") ? GUID() : kSubject;
+        const Event last = {kind, id, kSet_NumSettings - 1};
+        const std::vector<DWORD> beyond = {kSet_NumSettings, 5000, 0xFFFFFFFF};
+        for (const DWORD number : beyond)
+        {
+            m_Tree.Send({kind, id, number});
+        }
+        m_Tree.Send(last);
+
+        ASSERT_TRUE(m_Tree.WaitUntilDelivered());
+        EXPECT_THAT(m_Receiver.Take(), ElementsAre(last));
+        for (const DWORD number : beyond)
+        {
+            EXPECT_TRUE(
+                log.Has(L"Error 10 in function AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents: "
+                        L"Setting " +
+                        std::to_wstring(number)))
+                << number;
+        }
+        EXPECT_EQ(log.TakeRecords(),
+                  std::vector<std::wstring>(beyond.size(),
+                                            L"10 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
+    }
+}
+
 // ---- Each event once
 
 // A subkey that links to a key that does not exist. The system's tree delete follows the link, fails, and leaves the
