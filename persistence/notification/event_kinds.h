@@ -7,6 +7,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // The protocol, which other programs speak too. All its keys are volatile:
 //
@@ -22,11 +23,19 @@ struct EventKind
     const wchar_t* keyName;
     const wchar_t* idName;     // Of the REG_SZ with the event's GUID, or null.
     const wchar_t* numberName; // Of the REG_DWORD with its setting or stream number, or null.
+    bool numberIsSetting;      // Then a number of kSet_NumSettings or more makes the event malformed.
     void (*deliver)(ANotificationClient& client, const GUID& id, DWORD number);
 };
 
 namespace Detail
 {
+
+template <class Operation>
+inline constexpr bool kTakesSetting = false;
+
+template <class... Arguments>
+inline constexpr bool kTakesSetting<void (ANotificationClient::*)(Arguments...)> =
+    (std::is_same_v<Arguments, EAudioGraphSetting> || ...);
 
 template <auto operation>
 void Deliver(ANotificationClient& client, const GUID& id, DWORD number)
@@ -56,7 +65,8 @@ void Deliver(ANotificationClient& client, const GUID& id, DWORD number)
 #define EVENT_KIND(name, idName, numberName)                                                                           \
     EventKind                                                                                                          \
     {                                                                                                                  \
-        L"" #name, idName, numberName, Detail::Deliver<&ANotificationClient::name>                                     \
+        L"" #name, idName, numberName, Detail::kTakesSetting<decltype(&ANotificationClient::name)>,                    \
+            Detail::Deliver<&ANotificationClient::name>                                                                \
     }
 
 // Of the kinds that have events waiting, a monitor serves the one that stands first here.

@@ -5,6 +5,7 @@
 #include "persistence/engine/settings_root.h"
 
 #include <bitset>
+#include <set>
 
 using namespace Win32Helper::RegistryHelper;
 
@@ -31,6 +32,24 @@ bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& i
     id = *storedId;
     number = *storedNumber;
     return true;
+}
+
+// Deletes an event with whatever a peer has put below it. Gives ERROR_SUCCESS once it is gone, also if another thread
+// or process was first.
+LSTATUS DeleteEvent(HKEY kindKey, const wchar_t* name)
+{
+    // Only a key that holds keys needs the tree delete, which costs several calls.
+    if (const LSTATUS status = RegDeleteKeyExW(kindKey, name, KEY_WOW64_64KEY, 0);
+        status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
+    {
+        return ERROR_SUCCESS;
+    }
+    const LSTATUS status = RegDeleteTreeW(kindKey, name);
+
+    // A key below can make the tree delete fail, and answer that a key was not found.
+    CRegistryKey event;
+    const bool gone = status == ERROR_SUCCESS || (TryOpenSubKey(kindKey, name, event) == kErr_None && !event);
+    return gone ? ERROR_SUCCESS : status;
 }
 
 // A sender can slip an event in while the tree is being deleted. Then a key that was just emptied refuses to go, or
@@ -120,6 +139,7 @@ DWORD CNotificationMonitor::MonitorThread(const Watch& watch)
 
     // The kinds that nothing watches, and so may hold events. At first that is all of them.
     auto unwatched = std::bitset<kEventKinds.size()>().set();
+    std::array<std::set<std::wstring>, kEventKinds.size()> undeletable;
     while (!watch.stopping)
     {
         for (std::size_t kind = 0; kind < kEventKinds.size(); ++kind)
@@ -128,7 +148,8 @@ DWORD CNotificationMonitor::MonitorThread(const Watch& watch)
             {
                 // Watch before reading, so that an event that comes meanwhile signals again.
                 unwatched[kind] = !Arm(watch, kind);
-                std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [&] { ProcessEvents(watch, kind); });
+                std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION,
+                                                               [&] { ProcessEvents(watch, kind, undeletable[kind]); });
             }
         }
 
@@ -159,7 +180,7 @@ bool CNotificationMonitor::Arm(const Watch& watch, std::size_t kind)
     return status == ERROR_SUCCESS || status == ERROR_KEY_DELETED;
 }
 
-void CNotificationMonitor::ProcessEvents(const Watch& watch, std::size_t kind)
+void CNotificationMonitor::ProcessEvents(const Watch& watch, std::size_t kind, std::set<std::wstring>& undeletable)
 {
     // An event that comes or goes during the walk can hide another, but it also signals for the next walk.
     const HKEY kindKey = watch.kindKeys[kind].Get();
@@ -172,23 +193,45 @@ void CNotificationMonitor::ProcessEvents(const Watch& watch, std::size_t kind)
     }
     names.erase(std::unique(names.begin(), names.end()), names.end());
 
+    // An event is remembered until its key is gone. The walk can miss a key, so one that it did not list is looked up.
+    std::erase_if(undeletable, [&](const std::wstring& name) {
+        CRegistryKey event;
+        return std::ranges::find(names, name) == names.end() &&
+               TryOpenSubKey(kindKey, name.c_str(), event) == kErr_None && !event;
+    });
+
+    const EventKind& eventKind = kEventKinds[kind];
     for (const std::wstring& name : names)
     {
         GUID id = {};
         DWORD number = 0;
-        if (!watch.stopping && ReadEvent(kindKey, name.c_str(), kEventKinds[kind], id, number))
+        if (watch.stopping || undeletable.contains(name) || !ReadEvent(kindKey, name.c_str(), eventKind, id, number))
+        {
+            continue;
+        }
+
+        // Unlike an event that waits for a value, this one can never become sound.
+        if (eventKind.numberIsSetting && number >= kSet_NumSettings)
+        {
+            std::ignore = REPORT_ERROR(kErr_OutOfBounds, L"%s %lu", eventKind.numberName, number);
+        }
+        else
         {
             watch.clients->ForEach([&](ANotificationClient& client) {
                 // The client before this one may have uninitialised the monitor.
                 if (!watch.stopping)
                 {
                     watch.clients->callingThread = GetCurrentThreadId();
-                    std::ignore = Common::Error::ContainExceptions(
-                        THIS_FUNCTION, [&] { kEventKinds[kind].deliver(client, id, number); });
+                    std::ignore =
+                        Common::Error::ContainExceptions(THIS_FUNCTION, [&] { eventKind.deliver(client, id, number); });
                     watch.clients->callingThread = 0;
                 }
             });
-            RegDeleteKeyExW(kindKey, name.c_str(), KEY_WOW64_64KEY, 0);
+        }
+        if (const LSTATUS status = DeleteEvent(kindKey, name.c_str()); status != ERROR_SUCCESS)
+        {
+            std::ignore = REPORT_SYSTEM_ERROR(status, "RegDeleteTreeW");
+            undeletable.insert(name);
         }
     }
 }

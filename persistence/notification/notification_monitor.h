@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 
 namespace AudioGraphSettings::Registry
 {
@@ -52,7 +53,9 @@ private:
 
     static DWORD MonitorThread(const Watch& watch);
     static bool Arm(const Watch& watch, std::size_t kind);
-    static void ProcessEvents(const Watch& watch, std::size_t kind);
+    // Delivers and deletes the kind's events. One that could not be deleted is kept among the undeletable, and not
+    // delivered again.
+    static void ProcessEvents(const Watch& watch, std::size_t kind, std::set<std::wstring>& undeletable);
 
     const std::shared_ptr<Clients> m_Clients = std::make_shared<Clients>();
     std::wstring m_ProductId;

@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <random>
 
 namespace Testing
@@ -25,6 +26,19 @@ MATCHER(IsOkOrFailure, "")
 bool IsNumber(const std::optional<RawValue>& value)
 {
     return value && value->kind == REG_DWORD && value->bytes.size() == sizeof(DWORD);
+}
+
+// Whether the event's "Setting" is a number, but no setting. Such an event is deleted unheard.
+bool NamesNoSetting(const RawValues& values)
+{
+    const auto setting = values.find(L"Setting");
+    if (setting == values.end() || !IsNumber(setting->second))
+    {
+        return false;
+    }
+    DWORD number = 0;
+    std::memcpy(&number, setting->second.bytes.data(), sizeof(number));
+    return number >= kSet_NumSettings;
 }
 
 class BadValues : public testing::Test
@@ -327,14 +341,14 @@ TEST_F(BadValues, ADamagedEventIsLeftInPlaceOrDeliveredOnceAndHoldsNoOtherUp)
         m_Tree.Send(sound);
         ASSERT_TRUE(WaitUntil([&] { return testing::Value(pending.SubKeys(), testing::Each(name)); }));
 
-        const bool delivered = !pending.HasKey(name);
+        const bool gone = !pending.HasKey(name);
         if (soundKind == REG_DWORD || damaged.kind != soundKind)
         {
-            EXPECT_EQ(delivered, soundKind == REG_DWORD && IsNumber(damaged));
+            EXPECT_EQ(gone, soundKind == REG_DWORD && IsNumber(damaged));
         }
         const std::vector<Event> calls = client.Take();
         const std::size_t callsEach = sound.kind.starts_with(L"Stream") ? 2 : sound.kind.starts_with(L"Device") ? 0 : 1;
-        EXPECT_EQ(calls.size(), (delivered ? 2 : 1) * callsEach);
+        EXPECT_EQ(calls.size(), (gone && !NamesNoSetting(values) ? 2 : 1) * callsEach);
         EXPECT_THAT(calls, testing::Each(testing::Field(&Event::id, AnyOf(kMusic, GUID()))));
         pending.DeleteTree(name);
     }

@@ -57,6 +57,9 @@ const Event kEvent = {L"ProfileSettingChanged", kSubject, kSet_CompressorLevel};
 // Of the same kind as kEvent, so it is delivered after every kEvent that was sent before it.
 const Event kMarker = {L"ProfileSettingChanged", IID_IUnknown, 1};
 
+// A peer's event of the same kind, which the peer gives a key of its own.
+const Event kHeld = {L"ProfileSettingChanged", IID_IClassFactory, kSet_CompressorLevel};
+
 // A test whose hooks or clients must outlive the monitor's thread ends with Stop, or makes a monitor of its own.
 class NotificationMonitor : public testing::Test
 {
@@ -77,6 +80,20 @@ protected:
         std::vector<Event> events = m_Receiver.Take();
         std::erase(events, kMarker);
         return events;
+    }
+
+    // Sends changes of kHeld's kind one at a time, each once the one before has arrived. Gives how often kHeld arrived
+    // meanwhile, and forgets what arrived.
+    std::size_t DeliveriesOfHeldAmongChanges()
+    {
+        constexpr DWORD kChanges = 20;
+        for (DWORD change = 0; change < kChanges; ++change)
+        {
+            const Event event = {kHeld.kind, kSubject, change};
+            m_Tree.Send(event);
+            EXPECT_TRUE(m_Receiver.WaitFor(event));
+        }
+        return static_cast<std::size_t>(std::ranges::count(m_Receiver.Take(), kHeld));
     }
 
     const CSettingsTree m_Tree;
@@ -360,6 +377,124 @@ TEST_F(NotificationMonitor, AnIdentifierThatDoesNotParseArrivesAsTheNullGuid)
     ASSERT_TRUE(m_Tree.WaitUntilDelivered());
     EXPECT_THAT(m_Receiver.Entries(), ElementsAre(Event{L"ProfileAdded", kSubject}, Event{L"ProfileAdded"}));
     EXPECT_TRUE(log.Has(L"Error 11 in function Common::GUID::StringToGuid: Guid string bad format"));
+}
+
+TEST_F(NotificationMonitor, ASettingThatIsNoSettingIsRecordedAndDeletedUnheard)
+{
+    Start();
+    for (const wchar_t* kind :
+         {L"ApplicationSettingChanged", L"ProfileSettingChanged", L"DeviceSettingChanged", L"GlobalSettingChanged"})
+    {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(kind)));
+        CLogCapture log;
+        const GUID id = std::wstring_view(kind).starts_with(L"Global") ? GUID() : kSubject;
+        const Event last = {kind, id, kSet_NumSettings - 1};
+        const std::vector<DWORD> beyond = {kSet_NumSettings, 5000, 0xFFFFFFFF};
+        for (const DWORD number : beyond)
+        {
+            m_Tree.Send({kind, id, number});
+        }
+        m_Tree.Send(last);
+
+        ASSERT_TRUE(m_Tree.WaitUntilDelivered());
+        EXPECT_THAT(m_Receiver.Take(), ElementsAre(last));
+        for (const DWORD number : beyond)
+        {
+            EXPECT_TRUE(
+                log.Has(L"Error 10 in function AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents: "
+                        L"Setting " +
+                        std::to_wstring(number)))
+                << number;
+        }
+        EXPECT_EQ(log.TakeRecords(),
+                  std::vector<std::wstring>(beyond.size(),
+                                            L"10 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
+    }
+}
+
+// ---- Each event once
+
+// A subkey that links to a key that does not exist. The system's tree delete follows the link, fails, and leaves the
+// parent in place.
+class CDanglingLink
+{
+public:
+    CDanglingLink(const CRawKey& parent, const wchar_t* name) : m_Parent(parent), m_Name(name)
+    {
+        HKEY link = nullptr;
+        EXPECT_EQ(RegCreateKeyExW(parent.Get(), name, 0, nullptr, REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK,
+                                  KEY_ALL_ACCESS, nullptr, &link, nullptr),
+                  ERROR_SUCCESS);
+        const std::wstring target = L"\\Registry\\Machine\\Software\\" + GuidText(NewGuid());
+        EXPECT_EQ(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
+                                 static_cast<DWORD>(target.size() * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+        RegCloseKey(link);
+    }
+
+    ~CDanglingLink()
+    {
+        HKEY link = nullptr;
+        EXPECT_EQ(RegOpenKeyExW(m_Parent.Get(), m_Name, REG_OPTION_OPEN_LINK, DELETE, &link), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteKeyExW(link, L"", 0, 0), ERROR_SUCCESS);
+        RegCloseKey(link);
+    }
+
+    CDanglingLink(const CDanglingLink&) = delete;
+    CDanglingLink& operator=(const CDanglingLink&) = delete;
+
+private:
+    const CRawKey m_Parent;
+    const wchar_t* const m_Name;
+};
+
+void SetEventValues(const CRawKey& key, const Event& event)
+{
+    for (const auto& [name, value] : RawEventValues(event))
+    {
+        key.Set(name, value);
+    }
+}
+
+TEST_F(NotificationMonitor, DeliversOnceAndDeletesAnEventWithAKeyBelowIt)
+{
+    Start();
+    const CRawKey kindKey = ClientKey().Open(kHeld.kind);
+    std::wstring name;
+    const CRawKey held = CreateCounterKey(kindKey, &name);
+    held.Create(L"Theirs", REG_OPTION_VOLATILE);
+    SetEventValues(held, kHeld);
+
+    EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
+    EXPECT_FALSE(kindKey.HasKey(name));
+}
+
+TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOnceItIsGone)
+{
+    Start();
+    CLogCapture log;
+    const CRawKey kindKey = ClientKey().Open(kHeld.kind);
+    std::wstring name;
+    const CRawKey held = CreateCounterKey(kindKey, &name);
+    {
+        const CDanglingLink link(held, L"Theirs");
+        SetEventValues(held, kHeld);
+
+        EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
+        EXPECT_TRUE(kindKey.HasKey(name));
+        EXPECT_TRUE(log.Has(L"Error 2 in function AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents: "
+                            L"RegDeleteTreeW raised error 2: "));
+        EXPECT_THAT(log.TakeRecords(),
+                    ElementsAre(L"2 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
+    }
+
+    // A new event of the same name is another event.
+    kindKey.DeleteTree(name);
+    EXPECT_THAT(TakeUpToMarker(), IsEmpty());
+    SetEventValues(kindKey.Create(name, REG_OPTION_VOLATILE), kHeld);
+    EXPECT_THAT(TakeUpToMarker(), ElementsAre(kHeld));
+    EXPECT_FALSE(kindKey.HasKey(name));
+    EXPECT_THAT(log.TakeRecords(), IsEmpty());
 }
 
 // ---- The thread neither polls nor spins
