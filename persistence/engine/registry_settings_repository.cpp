@@ -74,7 +74,8 @@ EErrorCode CRegistrySettingsRepository::ReadNumber(EAudioGraphSetting id, DWORD&
     return QueryNumber(kReadSetting, name, number);
 }
 
-// Any local user can write a count. Neither reader asks for, or hands out, more than the data holds.
+// Any local user can write a count. Neither reader asks for, or hands out, more than the data holds. Data longer
+// than its count allows cannot be read at all: no buffer would take it, and asking for a larger one would never end.
 
 EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<wchar_t>& text)
 {
@@ -82,12 +83,13 @@ EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<
     RETURN_IF_ERROR(ReadSettingStorageName(id, name));
     DWORD storedCount = 0;
     RETURN_IF_ERROR(QueryNumber(kReadSetting, GetCountName(name).c_str(), storedCount));
+    const std::size_t counted = std::size_t{storedCount} * sizeof(wchar_t);
 
     std::size_t length = storedCount > 0 ? storedCount - 1 : 0;
     DWORD size = 0;
-    if (length > text.count)
+    if (length > text.count || !text.elements)
     {
-        RETURN_IF_ERROR(QueryData(kReadSetting, name, {}, size));
+        RETURN_IF_ERROR(QueryCounted(kReadSetting, name, {}, counted, size));
         length = std::min(length, size / sizeof(wchar_t));
     }
     if (length > text.count || !text.elements)
@@ -96,13 +98,10 @@ EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<
         return Common::Error::Report(kReadSetting, kErr_OutOfBounds);
     }
 
-    if (storedCount > 0)
-    {
-        const std::span buffer(text.elements, text.count + 1);
-        RETURN_IF_ERROR(QueryData(kReadSetting, name, std::as_writable_bytes(buffer), size));
-        const std::wstring_view stored(text.elements, size / sizeof(wchar_t));
-        length = std::min(length, stored.size() - (stored.ends_with(L'\0') ? 1 : 0));
-    }
+    const std::span buffer(text.elements, text.count + 1);
+    RETURN_IF_ERROR(QueryCounted(kReadSetting, name, std::as_writable_bytes(buffer), counted, size));
+    const std::wstring_view stored(text.elements, size / sizeof(wchar_t));
+    length = std::min(length, stored.size() - (stored.ends_with(L'\0') ? 1 : 0));
     text.elements[length] = L'\0';
     text.count = length;
     return kErr_None;
@@ -116,12 +115,15 @@ EErrorCode CRegistrySettingsRepository::ReadArraySetting(EAudioGraphSetting id, 
     DWORD storedCount = 0;
     RETURN_IF_ERROR(QueryNumber(THIS_FUNCTION, GetCountName(name).c_str(), storedCount));
 
+    const std::size_t counted = storedCount * elementSize;
+
+    // A last element that the data cuts short is not handed out, but the buffer must take its bytes.
     std::size_t needed = storedCount;
     DWORD size = 0;
     if (needed > count)
     {
-        RETURN_IF_ERROR(QueryData(THIS_FUNCTION, name, {}, size));
-        needed = std::min(needed, size / elementSize);
+        RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, name, {}, counted, size));
+        needed = (size + elementSize - 1) / elementSize;
     }
     if (needed > count)
     {
@@ -133,7 +135,8 @@ EErrorCode CRegistrySettingsRepository::ReadArraySetting(EAudioGraphSetting id, 
         return REPORT_ERROR(kErr_InvalidParameter);
     }
 
-    RETURN_IF_ERROR(QueryData(THIS_FUNCTION, name, {static_cast<std::byte*>(elements), needed * elementSize}, size));
+    const std::span buffer(static_cast<std::byte*>(elements), needed * elementSize);
+    RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, name, buffer, counted, size));
     count = size / elementSize;
     return kErr_None;
 }
@@ -151,6 +154,15 @@ EErrorCode CRegistrySettingsRepository::QueryData(const char* reader, const wcha
     std::optional<DWORD> stored;
     const EErrorCode code = TryGetBinaryValue(m_Key, name, buffer, stored);
     return Require(reader, code, stored, size);
+}
+
+EErrorCode CRegistrySettingsRepository::QueryCounted(const char* reader, const wchar_t* name,
+                                                     std::span<std::byte> buffer, std::size_t counted, DWORD& size)
+{
+    const EErrorCode code = QueryData(reader, name, buffer, size);
+    // Data that does not fit a buffer with room for all that the count allows is longer than that.
+    const bool isLonger = code == kErr_None ? size > counted : code == kErr_OutOfBounds && buffer.size() >= counted;
+    return isLonger ? Common::Error::Report(reader, kErr_CannotRead) : code;
 }
 
 EErrorCode CRegistrySettingsRepository::Require(const char* reader, EErrorCode code, const std::optional<DWORD>& stored,

@@ -73,6 +73,9 @@ private:
     // One registry value each. One that is not stored is recorded under the reader's name.
     EErrorCode QueryNumber(const char* reader, const wchar_t* name, DWORD& number);
     EErrorCode QueryData(const char* reader, const wchar_t* name, std::span<std::byte> buffer, DWORD& size);
+    // As QueryData, for data that may take counted bytes at most: any more cannot be read.
+    EErrorCode QueryCounted(const char* reader, const wchar_t* name, std::span<std::byte> buffer, std::size_t counted,
+                            DWORD& size);
     EErrorCode Require(const char* reader, EErrorCode code, const std::optional<DWORD>& stored, DWORD& out);
 
     const HKEY m_Key;

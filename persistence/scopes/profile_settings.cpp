@@ -20,6 +20,19 @@ constexpr wchar_t kCanBeDeletedValue[] = L"CanBeDeleted";
 constexpr wchar_t kCanBeModifiedValue[] = L"CanBeModified";
 constexpr wchar_t kCanBeResetValue[] = L"CanBeReset";
 
+// The copy's name fits MAX_PATH characters with its terminator, as the readers of a profile's name expect. The cut
+// keeps a pair of surrogates whole.
+std::wstring CopyName(std::wstring name)
+{
+    constexpr std::wstring_view kSuffix = L"_copy";
+    constexpr std::size_t kRoom = MAX_PATH - 1 - kSuffix.size();
+    if (name.size() > kRoom)
+    {
+        name.resize(IS_HIGH_SURROGATE(name[kRoom - 1]) ? kRoom - 1 : kRoom);
+    }
+    return name.append(kSuffix);
+}
+
 } // namespace
 
 CProfileSettings::CProfileSettings(std::wstring productId)
@@ -87,7 +100,7 @@ EErrorCode CProfileSettings::Duplicate(GUID& newId) const
     std::wstring name;
     const EErrorCode named = GetName(name);
     RETURN_IF_ERROR(named == kErr_NotFound || named == kErr_InvalidParameter ? kErr_None : named);
-    RETURN_IF_ERROR(WriteNameAndFlags(copy.Get(), (name + L"_copy").c_str()));
+    RETURN_IF_ERROR(WriteNameAndFlags(copy.Get(), CopyName(std::move(name)).c_str()));
 
     for (const wchar_t* storeName : {kStoreKey, kResetStoreKey})
     {

@@ -23,7 +23,8 @@ public:
     EErrorCode OpenDefault();
     void Close();
 
-    // Makes "<name>_copy", with this profile's present values in both its stores. A failure leaves no key behind.
+    // Makes "<name>_copy", the name cut to fit 259 characters, with this profile's present values in both its stores.
+    // A failure leaves no key behind.
     EErrorCode Duplicate(GUID& newId) const;
 
     const GUID& GetGUID() const { return m_Id; }

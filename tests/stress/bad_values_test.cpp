@@ -1,5 +1,6 @@
 // Any local user can write the registry. The damage is drawn from a fixed seed, so a failing round can be run again.
 
+#include "persistence/engine/registry_settings_repository.h"
 #include "persistence/scopes/stream_settings.h"
 #include "tests/stress/furnished_tree.h"
 #include "tests/support/recording_clients.h"
@@ -89,14 +90,88 @@ protected:
 
 // ---- The values of settings
 
-// Gives the value as the bytes that would store it.
-HRESULT Read(const ComPtr<ICVSetting>& setting, Bytes& bytes)
+// What a value's stored bytes allow a read to hand back, worked out from the encoding alone: the value as the bytes
+// that would store it, or nothing if it cannot be read. A number has no count. An element of a text is one code unit,
+// and its count holds the terminator. Data beyond the count makes the value unreadable; a count beyond the data, or a
+// last element cut short, leaves what the data holds.
+std::optional<Bytes> Readable(const RawValue& data, const std::optional<RawValue>& count, std::size_t elementSize,
+                              bool isText)
 {
+    if (!count)
+    {
+        return IsNumber(data) ? std::optional(data.bytes) : std::nullopt;
+    }
+    if (!IsNumber(*count) || data.kind != REG_BINARY)
+    {
+        return std::nullopt;
+    }
+    DWORD counted = 0;
+    std::memcpy(&counted, count->bytes.data(), sizeof(counted));
+    if (data.bytes.size() > std::size_t{counted} * elementSize)
+    {
+        return std::nullopt;
+    }
+
+    std::size_t elements = data.bytes.size() / elementSize;
+    if (isText)
+    {
+        const bool isTerminated =
+            elements > 0 && data.bytes[2 * elements - 2] == 0 && data.bytes[2 * elements - 1] == 0;
+        elements = std::min<std::size_t>(elements - (isTerminated ? 1 : 0), counted > 0 ? counted - 1 : 0);
+    }
+    return Bytes(data.bytes.begin(), data.bytes.begin() + static_cast<std::ptrdiff_t>(elements * elementSize));
+}
+
+std::wstring TextOf(const Bytes& bytes)
+{
+    return {reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t)};
+}
+
+// Reads the value as Element through the repository, first with no room and then with the room asked for, which must
+// do. It hands back exactly what the stored bytes allow, or fails.
+template <class Element>
+void ExpectReadAsAllowed(AudioGraphSettings::ASettingValues& values, EAudioGraphSetting id, const RawValue& data,
+                         const std::optional<RawValue>& count)
+{
+    constexpr std::size_t kMostBytes = std::size_t{1} << 17; // No value is damaged to more.
+    const std::optional<Bytes> expected = Readable(data, count, sizeof(Element), std::is_same_v<Element, wchar_t>);
+
+    std::vector<Element> read(1);
+    AudioGraphSettings::ArrayBuffer<Element> buffer = {read.data(), 0};
+    EErrorCode code = values.ReadSetting(id, buffer);
+    if (code == kErr_OutOfBounds && buffer.count * sizeof(Element) <= kMostBytes)
+    {
+        read.assign(buffer.count + 1, {});
+        buffer.elements = read.data();
+        code = values.ReadSetting(id, buffer);
+    }
+    if (expected)
+    {
+        EXPECT_EQ(code, kErr_None) << sizeof(Element) << "-byte elements";
+        EXPECT_EQ(code == kErr_None ? BytesOf(std::span(read).first(buffer.count)) : Bytes(), *expected)
+            << sizeof(Element) << "-byte elements";
+    }
+    else
+    {
+        EXPECT_THAT(code, testing::Not(AnyOf(kErr_None, kErr_OutOfBounds))) << sizeof(Element) << "-byte elements";
+    }
+}
+
+// Reads the value through the setting object, into a record of 64 elements for an array.
+void ExpectClientReadAsAllowed(const ComPtr<ICVSetting>& setting, const std::optional<Bytes>& expected)
+{
+    constexpr LONG kRoom = 64;
+
+    const auto expectFailure = [](HRESULT result) { EXPECT_THAT(result, AnyOf(E_FAIL, E_UNEXPECTED)); };
     const auto readNumber = [&]<class Value>(HRESULT (ICVSetting::*get)(Value*)) {
         Value value = {};
         const HRESULT result = (setting.Get()->*get)(&value);
-        bytes = BytesOf(std::span(&value, 1));
-        return result;
+        if (!expected)
+        {
+            return expectFailure(result);
+        }
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(BytesOf(std::span(&value, 1)), *expected);
     };
 
     switch (Get(setting, &ICVSetting::GetType))
@@ -108,21 +183,40 @@ HRESULT Read(const ComPtr<ICVSetting>& setting, Bytes& bytes)
     case kSetT_String: {
         CBstr text;
         const HRESULT result = setting->GetStringSetting(text.Out());
-        bytes = BytesOf(text.Text().value_or(L""));
-        return result;
+        if (!expected)
+        {
+            expectFailure(result);
+            EXPECT_FALSE(text);
+            return;
+        }
+        EXPECT_EQ(result, S_OK);
+        EXPECT_EQ(text.Text(), TextOf(*expected).c_str()); // A BSTR made of it ends at its first NUL.
+        return;
     }
     default: {
-        constexpr LONG kRoom = 64;
         ByteSafeArray array = {SafeArrayCreateVector(VT_UI1, 0, kRoom), kRoom};
         const HRESULT result = setting->GetByteArraySetting(&array);
-        bytes = BytesOf(std::span(static_cast<BYTE*>(array.aByteArray->pvData), result == S_OK ? array.nCount : 0));
+        const BYTE* cells = static_cast<BYTE*>(array.aByteArray->pvData);
+        if (!expected)
+        {
+            expectFailure(result);
+        }
+        else if (expected->size() > kRoom)
+        {
+            EXPECT_EQ(result, TYPE_E_BUFFERTOOSMALL);
+            EXPECT_EQ(array.nCount, static_cast<LONG>(expected->size()));
+        }
+        else
+        {
+            EXPECT_EQ(result, S_OK);
+            EXPECT_EQ(Bytes(cells, cells + std::clamp<LONG>(array.nCount, 0, kRoom)), *expected);
+        }
         SafeArrayDestroy(array.aByteArray);
-        return result;
     }
     }
 }
 
-TEST_F(BadValues, ASettingReadsAsAFailureItsDefaultOrWhatIsStored)
+TEST_F(BadValues, ASettingReadsAsExactlyWhatItsStoredBytesAllowOrFails)
 {
     constexpr int kRounds = 1000;
 
@@ -139,14 +233,13 @@ TEST_F(BadValues, ASettingReadsAsAFailureItsDefaultOrWhatIsStored)
     for (const auto& [store, setting] : settings)
     {
         const std::wstring name = Get(setting, &ICVSetting::GetName).value();
+        const EAudioGraphSetting id = Get(setting, &ICVSetting::GetSetting);
+        const bool isText = Get(setting, &ICVSetting::GetType) == kSetT_String;
         const bool isCounted = store.HasValue(name + L"Count");
         const RawValues sound = store.Values();
+        AudioGraphSettings::CRegistrySettingsRepository repository(store.Get());
 
-        Bytes byDefault;
-        store.DeleteValue(name);
-        const bool hasDefault = Read(setting, byDefault) == S_OK;
-
-        for (int round = 0; round < kRounds; ++round)
+        for (int round = 0; round < kRounds && !HasFailure(); ++round)
         {
             for (const auto& [soundName, value] : sound)
             {
@@ -154,15 +247,19 @@ TEST_F(BadValues, ASettingReadsAsAFailureItsDefaultOrWhatIsStored)
             }
             std::string damage = isCounted && round % 3 != 0 ? Damage(store, name + L"Count") : "";
             damage += !isCounted || round % 3 != 1 ? Damage(store, name) : "";
+            SCOPED_TRACE(damage);
 
             const RawValue stored = store.GetValue(name).value();
-            Bytes read;
-            const HRESULT result = Read(setting, read);
-            const bool isStored =
-                isCounted ? stored.kind == REG_BINARY && std::ranges::mismatch(read, stored.bytes).in1 == read.end()
-                          : IsNumber(stored) && read == stored.bytes;
-            ASSERT_TRUE(FAILED(result) || (result == S_OK && (isStored || (hasDefault && read == byDefault))))
-                << damage << " reads as " << testing::PrintToString(read) << " with " << result;
+            const std::optional<RawValue> count = store.GetValue(name + L"Count");
+            ExpectClientReadAsAllowed(setting, Readable(stored, count, isText ? sizeof(wchar_t) : 1, isText));
+            if (isCounted)
+            {
+                ExpectReadAsAllowed<wchar_t>(repository, id, stored, count);
+                ExpectReadAsAllowed<BYTE>(repository, id, stored, count);
+                ExpectReadAsAllowed<float>(repository, id, stored, count);
+                ExpectReadAsAllowed<FltCouple>(repository, id, stored, count);
+                ExpectReadAsAllowed<AudioGraphSettings::ShortString>(repository, id, stored, count);
+            }
         }
     }
 }

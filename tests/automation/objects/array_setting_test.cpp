@@ -213,6 +213,23 @@ TYPED_TEST(ArraySetting, TellsTheCountNeededOrFillsTheFirstCells)
     EXPECT_EQ(record.nCount, 3);
 }
 
+TYPED_TEST(ArraySetting, AValueLongerThanItsCountFailsWhateverTheRecordHolds)
+{
+    StoreArray(this->m_Tree.GlobalStore(), kName, TypeParam::Stored(this->Samples({0, 1, 2})), 2);
+    typename TestFixture::Record none = {};
+    EXPECT_EQ(this->Read(none), E_FAIL);
+    EXPECT_EQ(none.nCount, 0);
+
+    for (const LONG size : {2, 3, 8})
+    {
+        const typename TestFixture::Values old(size, TypeParam::Sample(7));
+        auto record = this->MakeRecord(old);
+        EXPECT_EQ(this->Read(record), E_FAIL) << size;
+        EXPECT_EQ(record.nCount, size);
+        EXPECT_EQ(this->ValuesOf(record), old);
+    }
+}
+
 TYPED_TEST(ArraySetting, RefusesARecordThatDoesNotHoldWhatItSays)
 {
     this->Store(this->Samples({0}));

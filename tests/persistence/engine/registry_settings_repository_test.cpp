@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <numeric>
+
 using namespace AudioGraphSettings;
 using testing::ElementsAre;
 
@@ -42,6 +44,79 @@ protected:
         {
             EXPECT_EQ(BytesOf(read), BytesOf(value));
         }
+    }
+
+    // Stores three elements (a text's terminator among them) with each kind of count, and reads them into buffers of
+    // several sizes.
+    template <class Element>
+    void ExpectEachCountedForm()
+    {
+        constexpr std::size_t kSize = sizeof(Element);
+        constexpr bool kIsText = std::is_same_v<Element, wchar_t>;
+        Bytes sample = BytesOf(L"ab");
+        if constexpr (!kIsText)
+        {
+            sample.resize(3 * kSize);
+            std::iota(sample.begin(), sample.end(), BYTE{1});
+        }
+
+        const struct
+        {
+            const char* form;
+            std::size_t elements;
+            int extraBytes;
+            DWORD count;
+            std::optional<std::size_t> arrayRead, textRead; // The elements read. None: it cannot be read.
+        } cases[] = {
+            {"sound", 3, 0, 3, 3, 2},
+            {"a larger count", 3, 0, 5, 3, 2},
+            {"the largest count", 3, 0, MAXDWORD, 3, 2},
+            {"the last element cut short", 3, -1, 3, 2, 2},
+            {"the last element cut short and a larger count", 3, -1, 5, 2, 2},
+            {"nothing", 0, 0, 0, 0, 0},
+            {"a count and no data", 0, 0, 3, 0, 0},
+            {"a smaller count", 3, 0, 2, std::nullopt, std::nullopt},
+            {"a byte more", 3, 1, 3, std::nullopt, std::nullopt},
+            {"count 0", 3, 0, 0, std::nullopt, std::nullopt},
+        };
+        for (const auto& [form, elements, extraBytes, count, arrayRead, textRead] : cases)
+        {
+            Bytes data = sample;
+            data.resize(elements * kSize + extraBytes, 0x7F);
+            StoreArray(m_Key, kName, data, count);
+            const std::optional<std::size_t> expected = kIsText ? textRead : arrayRead;
+            for (const std::size_t capacity : {0, 2, 3, 8})
+            {
+                SCOPED_TRACE(testing::Message() << kSize << "-byte elements, " << form << ", capacity " << capacity);
+                std::vector<Element> read;
+                const EErrorCode code = ReadOffering(capacity, read);
+                EXPECT_EQ(code, expected ? kErr_None : kErr_CannotRead);
+                if (expected)
+                {
+                    EXPECT_EQ(BytesOf(read), Bytes(data.begin(), data.begin() + *expected * kSize));
+                }
+            }
+        }
+    }
+
+    // Reads with the capacity given and, if that is too small, once more with the count asked for, which must do.
+    template <class Element>
+    EErrorCode ReadOffering(std::size_t capacity, std::vector<Element>& read)
+    {
+        constexpr std::size_t kMostAsked = 16; // None of the values holds more.
+        read.assign(capacity + 1, {});         // A text's terminator.
+        ArrayBuffer<Element> buffer = {read.data(), capacity};
+        EErrorCode code = m_Repository.ReadSetting(kId, buffer);
+        if (code == kErr_OutOfBounds && buffer.count <= kMostAsked)
+        {
+            EXPECT_GT(buffer.count, capacity);
+            read.assign(buffer.count + 1, {});
+            buffer.elements = read.data();
+            code = m_Repository.ReadSetting(kId, buffer);
+            EXPECT_NE(code, kErr_OutOfBounds) << "asked in vain for " << buffer.count;
+        }
+        read.resize(code == kErr_None ? buffer.count : 0);
+        return code;
     }
 
     const CSettingsTree m_Tree;
@@ -83,13 +158,18 @@ TEST_F(RegistryRepository, AFailedReadSaysWhyAndWhere)
     EXPECT_EQ(m_Repository.ReadSetting(kId, flag), kErr_InvalidParameter);
     m_Key.SetBytes(kName, Bytes(8));
     EXPECT_EQ(m_Repository.ReadSetting(kId, flag), kErr_CannotRead);
+    m_Key.SetDword(kCountName, 1);
+    EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_CannotRead);
+    EXPECT_EQ(m_Repository.ReadSetting(kId, floats), kErr_CannotRead);
 
     EXPECT_THAT(log.TakeRecords(), ElementsAre(L"16 AudioGraphSettings::CRegistrySettingsRepository::ReadSetting",
                                                L"16 AudioGraphSettings::CRegistrySettingsRepository::ReadSetting",
                                                L"16 AudioGraphSettings::CRegistrySettingsRepository::ReadArraySetting",
                                                L"11 AudioGraphSettings::SettingsTraitsProvider::ReadSettingStorageName",
                                                L"11 Win32Helper::RegistryHelper::TryGetDwValue",
-                                               L"6 Win32Helper::RegistryHelper::TryGetDwValue"));
+                                               L"6 Win32Helper::RegistryHelper::TryGetDwValue",
+                                               L"6 AudioGraphSettings::CRegistrySettingsRepository::ReadSetting",
+                                               L"6 AudioGraphSettings::CRegistrySettingsRepository::ReadArraySetting"));
 }
 
 TEST_F(RegistryRepository, ABufferThatIsTooSmallStaysUntouchedAndLearnsTheCount)
@@ -119,10 +199,10 @@ TEST_F(RegistryRepository, ATextIsTerminatedAndNoLongerThanItsDataWhateverTheCou
     {
         Bytes data;
         DWORD count;
-        std::wstring text;
+        std::optional<std::wstring> text; // None: the data is longer than its count.
     } cases[] = {
-        {BytesOf(L"abc"), 0, L""},           {BytesOf(L"abc"), 7, L"abc"},
-        {BytesOf(L"abc"), MAXDWORD, L"abc"}, {BytesOf(L"abc"), 3, L"ab"},
+        {BytesOf(L"abc"), 0, std::nullopt},  {BytesOf(L"abc"), 7, L"abc"},
+        {BytesOf(L"abc"), MAXDWORD, L"abc"}, {BytesOf(L"abc"), 3, std::nullopt},
         {{'a', 0, 'b', 0}, 3, L"ab"},        {{'a', 0, 'b', 0}, MAXDWORD, L"ab"},
         {{'a', 0, 'b'}, MAXDWORD, L"a"},     {{}, 5, L""},
     };
@@ -132,14 +212,17 @@ TEST_F(RegistryRepository, ATextIsTerminatedAndNoLongerThanItsDataWhateverTheCou
         StoreArray(m_Key, kName, data, count);
 
         ArrayBuffer<wchar_t> text;
-        EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_OutOfBounds);
+        EXPECT_EQ(m_Repository.ReadSetting(kId, text), expected ? kErr_OutOfBounds : kErr_CannotRead);
         EXPECT_LE(text.count, data.size() / 2);
 
         wchar_t characters[] = L"#########";
         text = {characters, 8};
-        EXPECT_EQ(m_Repository.ReadSetting(kId, text), kErr_None);
-        EXPECT_EQ(characters, expected);
-        EXPECT_EQ(text.count, expected.size());
+        EXPECT_EQ(m_Repository.ReadSetting(kId, text), expected ? kErr_None : kErr_CannotRead);
+        if (expected)
+        {
+            EXPECT_EQ(characters, *expected);
+            EXPECT_EQ(text.count, expected->size());
+        }
     }
 }
 
@@ -159,7 +242,16 @@ TEST_F(RegistryRepository, AnArrayIsNoLongerThanItsDataWhateverTheCount)
 
     m_Key.SetDword(kCountName, 1);
     std::vector<float> floats;
-    EXPECT_EQ(ReadWholeSetting(m_Repository, kId, floats), kErr_OutOfBounds);
+    EXPECT_EQ(ReadWholeSetting(m_Repository, kId, floats), kErr_CannotRead);
+}
+
+TEST_F(RegistryRepository, DataBeyondItsCountCannotBeReadAndEveryCountAskedForDoes)
+{
+    ExpectEachCountedForm<wchar_t>();
+    ExpectEachCountedForm<BYTE>();
+    ExpectEachCountedForm<float>();
+    ExpectEachCountedForm<FltCouple>();
+    ExpectEachCountedForm<ShortString>();
 }
 
 TEST_F(RegistryRepository, AFailedWriteLeavesCountAndDataAsTheyWere)

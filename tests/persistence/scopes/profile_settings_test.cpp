@@ -115,13 +115,31 @@ TEST_F(ProfileSettings, ADuplicateAllowsEverythingAndResetsToThePresentValues)
     ASSERT_EQ(m_Profile.Duplicate(copyId), kErr_None);
 
     const CRawKey copy = m_Tree.Profile(copyId);
-    EXPECT_EQ(copy.Values(), m_Tree.Profile(m_Tree.AddProfile(name + L"_copy")).Values());
+    EXPECT_EQ(copy.Values(), m_Tree.Profile(m_Tree.AddProfile(name.substr(0, 254) + L"_copy")).Values());
     EXPECT_EQ(copy.Open(L"Store").Values(), m_Store.Values());
     EXPECT_EQ(copy.Open(L"ResetStore").Values(), m_Store.Values());
 
     m_Key.DeleteValue(L"Name");
     ASSERT_EQ(m_Profile.Duplicate(copyId), kErr_None);
     EXPECT_EQ(m_Tree.Profile(copyId).GetText(L"Name"), L"_copy");
+}
+
+TEST_F(ProfileSettings, ACopysNameIsCutToFitWithItsTerminatorIn260Characters)
+{
+    const std::wstring pair = L"\U0001F3B5";
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {std::wstring(254, L'n'), std::wstring(254, L'n')},
+        {std::wstring(255, L'n'), std::wstring(254, L'n')},
+        {std::wstring(253, L'n') + pair + L"n", std::wstring(253, L'n')},
+        {std::wstring(252, L'n') + pair + L"n", std::wstring(252, L'n') + pair},
+    };
+    for (const auto& [name, kept] : cases)
+    {
+        m_Key.SetText(L"Name", name);
+        GUID copyId = {};
+        ASSERT_EQ(m_Profile.Duplicate(copyId), kErr_None);
+        EXPECT_EQ(m_Tree.Profile(copyId).GetText(L"Name"), kept + L"_copy") << name.size();
+    }
 }
 
 TEST_F(ProfileSettings, AFailedDuplicateLeavesNoKey)
