@@ -140,10 +140,9 @@ EErrorCode CApplicationManager::SetGlobalProfile(ICVProfile& profile, bool& chan
         return REPORT_ERROR(kErr_InvalidOperation);
     }
 
-    // The one before may have been removed, which is all the more reason to set another.
+    // The one before may have been removed, or be stored so that it cannot be read: all the more reason to set another.
     ComPtr<ICVProfile> current;
-    const EErrorCode opened = GetGlobalProfile(current.GetAddressOf());
-    RETURN_IF_ERROR(opened == kErr_NotFound ? kErr_None : opened);
+    std::ignore = GetGlobalProfile(current.GetAddressOf());
     if (GUID currentId = {}; current && SUCCEEDED(current->GetId(&currentId)) && currentId == id)
     {
         return kErr_None;

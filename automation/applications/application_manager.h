@@ -38,7 +38,8 @@ public:
     EErrorCode AddApplication(const std::wstring& exeName, ICVApplication** application);
     EErrorCode AddApplicationWithId(const std::wstring& exeName, const GUID& id, ICVApplication** application);
 
-    // The setters make the streams load the profile that governs them afterwards, and announce nothing.
+    // The setters make the streams load the profile that governs them afterwards, and announce nothing. A stored global
+    // profile that cannot be read or opened differs from any other.
     EErrorCode GetUseGlobalProfile(bool& use) const;
     EErrorCode SetUseGlobalProfile(bool use);
     EErrorCode GetGlobalProfile(ICVProfile** profile) const;

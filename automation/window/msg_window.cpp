@@ -37,7 +37,15 @@ struct CMsgWindow::Shared
         }
     }
 
-    void Destroy() { DestroyWindow(window.exchange(nullptr)); }
+    // The one way that the window leaves the store: any process can send or post WM_DESTROY.
+    void Destroy()
+    {
+        if (const HWND destroyed = window.exchange(nullptr))
+        {
+            DestroyWindow(destroyed);
+            Store().Unregister(destroyed);
+        }
+    }
 
     ClientList::iterator Find(const CMsgWindowClient* client)
     {
@@ -219,12 +227,16 @@ DWORD CMsgWindow::MessageLoop(Shared& shared)
     const CScopeExit destroy([&] { shared.Destroy(); });
     Common::Log::Write(kLog_Info, Common::Log::kTag, L"MsgWindow [0x%p]: Starting message loop", &shared);
 
-    // The flag is read before the wait too: a handler that runs a loop of its own may have taken our WM_CLOSE.
+    // The flag is read before the wait too: a handler that runs a loop of its own may have taken our WM_CLOSE. A
+    // WM_QUIT does not end the loop, since any process can post one to the window or its thread.
     MSG message = {};
-    while (!shared.stopRequested && GetMessageW(&message, window, 0, 0) > 0 && !shared.stopRequested)
+    while (!shared.stopRequested && GetMessageW(&message, window, 0, 0) != -1 && !shared.stopRequested)
     {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
+        if (message.message != WM_QUIT)
+        {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
     }
 
     const CMsgWindowStore::CClientCall call(Store());
@@ -246,9 +258,7 @@ LRESULT CMsgWindow::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM 
             InSendMessage() || Store().Register(window, static_cast<Shared*>(creation->lpCreateParams)) == kErr_None;
         return registered ? 0 : -1;
     }
-    case WM_DESTROY:
-        Store().Unregister(window);
-        return 0;
+    case WM_DESTROY: // Whoever sent it, Destroy takes the window out of the store.
     case WM_GETMINMAXINFO:
     case WM_NCDESTROY:
     case WM_CLOSE: // The default would destroy the window. Our own only wakes the loop.

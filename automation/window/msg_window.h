@@ -11,7 +11,8 @@
 namespace MsgWindow
 {
 
-// A hidden window on a thread of its own, which hands its messages to its clients. It ignores WM_CLOSE.
+// A hidden window on a thread of its own, which hands its messages to its clients. Only its owner ends it: it ignores
+// WM_CLOSE, WM_QUIT and WM_DESTROY from anyone else.
 // From inside HandleMessage, a client may register, unregister, and make or destroy any window, even this one.
 class CMsgWindow
 {

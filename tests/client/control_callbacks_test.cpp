@@ -190,26 +190,51 @@ TEST_F(ControlCallbacksAlone, TheChangesAndTheBroadcastOfAnotherProcessArrive)
     Unregister(m_Control, extended);
 }
 
-// The hidden windows of this process's controls.
-std::vector<HWND> ControlWindows()
+// The hidden windows of the controls of a process.
+std::vector<HWND> ControlWindows(DWORD process = GetCurrentProcessId())
 {
-    std::vector<HWND> found;
+    struct Search
+    {
+        DWORD process;
+        std::vector<HWND> found;
+    } search = {process, {}};
     EnumWindows(
-        [](HWND window, LPARAM list) {
+        [](HWND window, LPARAM context) {
             constexpr std::wstring_view kClassName =
                 L"AudioGraphSettings::GlobalProfile::CEventMonitor::MsgWindow_CorvaneFXB_";
-            DWORD process = 0;
-            GetWindowThreadProcessId(window, &process);
+            Search& query = *reinterpret_cast<Search*>(context);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
             wchar_t name[256] = {};
             GetClassNameW(window, name, ARRAYSIZE(name));
-            if (process == GetCurrentProcessId() && std::wstring_view(name).starts_with(kClassName))
+            if (owner == query.process && std::wstring_view(name).starts_with(kClassName))
             {
-                reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+                query.found.push_back(window);
             }
             return TRUE;
         },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// Posts or sends a message to the one control window of another process, or posts it to the window's thread.
+PROCESS_ROLE(IntruderOnAControlsWindow)
+{
+    const std::vector<HWND> windows = ControlWindows(std::stoul(arguments[0]));
+    ASSERT_EQ(windows.size(), 1u);
+    const UINT message = std::stoul(arguments[2]);
+    if (arguments[1] == L"post")
+    {
+        EXPECT_TRUE(PostMessageW(windows[0], message, 0, 0));
+    }
+    else if (arguments[1] == L"send")
+    {
+        EXPECT_EQ(SendMessageW(windows[0], message, 0, 0), 0);
+    }
+    else
+    {
+        EXPECT_TRUE(PostThreadMessageW(GetWindowThreadProcessId(windows[0], nullptr), message, 0, 0));
+    }
 }
 
 // Any program may ask all top-level windows to close.
@@ -226,6 +251,37 @@ TEST_F(ControlCallbacksAlone, TheBroadcastStillArrivesAfterTheWindowWasAskedToCl
     ASSERT_TRUE(PostMessageW(HWND_BROADCAST, selection, 0, 0));
     EXPECT_TRUE(extended.WaitFor({L"GlobalProfileSelectionChanged", m_Tree.DefaultProfile()}));
     EXPECT_EQ(ControlWindows(), windows);
+    Unregister(m_Control, extended);
+}
+
+// Only the control ends its window, and it still can in time.
+TEST_F(ControlCallbacksAlone, TheBroadcastStillArrivesAfterAnotherProcessTriedToEndTheWindow)
+{
+    CClient2 extended;
+    Register(m_Control, extended);
+    const UINT selection = RegisterWindowMessageW(L"AudioGraphSettings_GlobalProfile_SelectionChanged_EventName");
+    const Event heard = {L"GlobalProfileSelectionChanged", m_Tree.DefaultProfile()};
+    const std::pair<const wchar_t*, UINT> intrusions[] = {
+        {L"post", WM_QUIT},      {L"thread", WM_QUIT}, {L"send", WM_DESTROY}, {L"post", WM_DESTROY},
+        {L"send", WM_NCDESTROY}, {L"send", WM_CLOSE},  {L"post", WM_CLOSE},
+    };
+    for (const auto& [how, message] : intrusions)
+    {
+        SCOPED_TRACE(testing::Message() << how << ' ' << message);
+        const std::vector<HWND> windows = ControlWindows();
+        ASSERT_EQ(windows.size(), 1u);
+        const std::wstring process = std::to_wstring(GetCurrentProcessId());
+        ASSERT_EQ(CChildProcess(IntruderOnAControlsWindow, {process, how, std::to_wstring(message)}).Wait(), 0u);
+
+        ASSERT_TRUE(PostMessageW(HWND_BROADCAST, selection, 0, 0));
+        EXPECT_TRUE(extended.WaitFor(heard));
+        EXPECT_EQ(ControlWindows(), windows);
+        extended.Take();
+
+        CServerRecords records;
+        ASSERT_EQ(m_Control->Initialize(nullptr), S_OK); // Stops the window, and makes another.
+        EXPECT_FALSE(records.Took(9, L"MsgWindow::CMsgWindow::WaitAndReleaseThread"));
+    }
     Unregister(m_Control, extended);
 }
 

@@ -295,6 +295,58 @@ TEST_F(GlobalProfile, CanBeSetAfterTheStoredOneWasRemoved)
     EXPECT_EQ(m_Broadcasts, 2);
 }
 
+TEST_F(GlobalProfile, ReplacesAStoredChoiceThatCannotBeRead)
+{
+    const CRawKey profiles = m_Tree.Key(L"Profiles");
+    const RawValue soundDefault = profiles.GetValue(L"DefaultProfileID").value();
+    const RawValue number = {REG_DWORD, {1, 0, 0, 0}};
+    const RawValue longText = {REG_SZ, BytesOf(std::wstring(100, L'A') + L'\0')};
+    const std::wstring_view readText = L"Win32Helper::RegistryHelper::TryGetStringValue";
+    const struct
+    {
+        const char* damage;
+        std::optional<RawValue> choice; // Missing if none.
+        RawValue defaultChoice;
+        int code;                   // The record that the read leaves: its code,
+        std::wstring_view function; // and what follows "in function" in it.
+    } damages[] = {
+        {"a number", number, soundDefault, 11, readText},
+        {"a text of 100 characters", longText, soundDefault, 7, readText},
+        {"no GUID", RawValue{REG_SZ, BytesOf(std::wstring(L"Music") + L'\0')}, soundDefault, 11,
+         L"Common::GUID::StringToGuid: Guid string bad format"},
+        {"missing, with a default that is a number", std::nullopt, number, 11, readText},
+        {"empty, with a default of 100 characters", RawValue{REG_SZ, {0, 0}}, longText, 7, readText},
+    };
+    const ComPtr<ICVProfile> profile = AddProfile(1);
+
+    for (const auto& [damage, choice, defaultChoice, code, function] : damages)
+    {
+        if (choice)
+        {
+            m_Applications.Set(L"GlobalProfileId", *choice);
+        }
+        else
+        {
+            m_Applications.DeleteValue(L"GlobalProfileId");
+        }
+        profiles.Set(L"DefaultProfileID", defaultChoice);
+        m_Broadcasts = 0;
+
+        EXPECT_EQ(m_Control->SetGlobalProfile(profile.Get()), S_OK) << damage;
+        EXPECT_TRUE(m_Records.Took(code, std::wstring(function))) << damage;
+        EXPECT_EQ(m_Applications.GetGuid(L"GlobalProfileId"), IdOf(profile)) << damage;
+        EXPECT_EQ(m_Broadcasts, 1) << damage;
+    }
+
+    // Damaged or not, a choice that cannot be written is a failure.
+    m_Applications.Set(L"GlobalProfileId", number);
+    m_Broadcasts = 0;
+    const CImportHook hook(ServerModule(), IMPORT(RegSetValueExW), Returning(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(m_Control->SetGlobalProfile(profile.Get()), E_FAIL);
+    EXPECT_EQ(m_Applications.GetValue(L"GlobalProfileId"), number);
+    EXPECT_EQ(m_Broadcasts, 0);
+}
+
 TEST_F(GlobalProfile, AFailureIsReturnedAndNotBroadcast)
 {
     const ComPtr<ICVProfile> profile = AddProfile(1);

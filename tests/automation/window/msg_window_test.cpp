@@ -222,15 +222,48 @@ TEST_F(MessageWindow, GoesOnAfterAnotherThreadAsksItToClose)
     EXPECT_THAT(m_Calls.Take(), ElementsAre("a ping"));
 }
 
+// Any program can post or send these to a window, or post to its thread. Only the owner ends the loop and the window.
+TEST_F(MessageWindow, GoesOnAfterAnotherThreadTriesToEndItAndStopsWhenItsOwnerAsks)
+{
+    const auto post = [&](UINT message) { return PostMessageW(m_Handle, message, 0, 0); };
+    const auto send = [&](UINT message) { return SendMessageW(m_Handle, message, 0, 0) == 0; };
+    const std::pair<const char*, std::function<bool()>> intrusions[] = {
+        {"WM_QUIT posted", [&] { return post(WM_QUIT); }},
+        {"WM_QUIT posted to the thread",
+         [&] { return PostThreadMessageW(GetThreadId(m_Thread.Get()), WM_QUIT, 0, 0); }},
+        {"WM_DESTROY sent", [&] { return send(WM_DESTROY); }},
+        {"WM_DESTROY posted", [&] { return post(WM_DESTROY); }},
+        {"WM_NCDESTROY sent", [&] { return send(WM_NCDESTROY); }},
+        {"WM_NCDESTROY posted", [&] { return post(WM_NCDESTROY); }},
+    };
+    for (const auto& [intrusion, intrude] : intrusions)
+    {
+        SCOPED_TRACE(intrusion);
+        Create({&m_A});
+        const CMsgWindow::Shared* registered = CMsgWindowStore::Instance().Find(m_Handle);
+
+        EXPECT_TRUE(intrude());
+        post(kPing);
+        EXPECT_TRUE(m_Calls.WaitFor("a ping"));
+        EXPECT_EQ(CMsgWindowStore::Instance().Find(m_Handle), registered);
+
+        m_Window.reset();
+        EXPECT_THAT(m_Calls.Take(), ElementsAre("a ping", "a end", "a reset"));
+        ExpectNothingLeft();
+        EXPECT_THAT(m_Log.Take(), IsEmpty());
+    }
+}
+
 TEST_F(MessageWindow, TakesNoPointerFromAForgedCreation)
 {
     Create({&m_A});
+    const CMsgWindow::Shared* registered = CMsgWindowStore::Instance().Find(m_Handle);
     CREATESTRUCTW forged = {};
     forged.lpCreateParams = &forged;
 
     SendMessageW(m_Handle, WM_DESTROY, 0, 0);
     SendMessageW(m_Handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&forged));
-    EXPECT_EQ(CMsgWindowStore::Instance().Find(m_Handle), nullptr);
+    EXPECT_EQ(CMsgWindowStore::Instance().Find(m_Handle), registered);
 }
 
 TEST_F(MessageWindow, EndsItsLoopWhenNoMessageCanBeRead)
