@@ -124,12 +124,13 @@ struct Query
 
 EErrorCode CheckKeyName(std::wstring_view name)
 {
+    return IsKeyName(name) ? kErr_None : REPORT_ERROR(kErr_InvalidParameter);
+}
+
+bool IsKeyName(std::wstring_view name)
+{
     const auto endsName = [](wchar_t character) { return character == L'\\' || character == L'\0'; };
-    if (name.empty() || name.size() > kMaxKeyNameLength || std::ranges::any_of(name, endsName))
-    {
-        return REPORT_ERROR(kErr_InvalidParameter);
-    }
-    return kErr_None;
+    return !name.empty() && name.size() <= kMaxKeyNameLength && !std::ranges::any_of(name, endsName);
 }
 
 EErrorCode CreateSubKey(HKEY parent, const wchar_t* name, DWORD options, CRegistryKey& key)
