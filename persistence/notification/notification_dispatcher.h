@@ -1,7 +1,10 @@
 #pragma once
 
+#include "foundation/critical_section.h"
+#include "foundation/subkey_watch.h"
 #include "persistence/notification/event_kinds.h"
 
+#include <memory>
 #include <vector>
 
 namespace AudioGraphSettings::Registry
@@ -35,7 +38,19 @@ private:
     // One new event key for each client that can take one.
     std::vector<CRegistryKey> CreateEventKeys(const wchar_t* kindName) const;
 
+    // False if the keys cannot be listed. Records nothing.
+    bool ListClients(std::vector<std::wstring>& names) const;
+
+    // The names of the client keys, walked again only after a key came or went.
+    struct ClientNames
+    {
+        CCriticalSection lock; // Guards what follows. Taken only to walk or copy the names.
+        CSubKeyWatch watch;
+        std::vector<std::wstring> names;
+    };
+
     CRegistryKey m_Clients;
+    std::unique_ptr<ClientNames> m_ClientNames = std::make_unique<ClientNames>();
 };
 
 } // namespace AudioGraphSettings::Registry
