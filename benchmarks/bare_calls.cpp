@@ -68,7 +68,6 @@ CBareSetting::CBareSetting(const CSettingsTree& tree)
     {
         m_Streams.push_back(tree.Key(L"Streams\\" + number));
     }
-    ForEachSubKey(m_Clients.Get(), [&](const wchar_t* name) { m_ClientNames.emplace_back(name); });
 }
 
 void CBareSetting::Query() const
@@ -88,9 +87,12 @@ void CBareSetting::Write(float value) const
     Read();
     Record();
     SetNumber(m_Store.Get(), kSettingName, std::bit_cast<DWORD>(value));
-    // All the streams are of one application.
-    QueryValue(m_Applications.Get(), L"UseGlobalProfile");
-    QueryValue(m_Entry.Get(), L"ProfileId");
+    // What decides the profile of the streams, which are all of one application.
+    if (!m_Streams.empty())
+    {
+        QueryValue(m_Applications.Get(), L"UseGlobalProfile");
+        QueryValue(m_Entry.Get(), L"ProfileId");
+    }
     for (const CRawKey& stream : m_Streams)
     {
         Record();
@@ -106,8 +108,13 @@ void CBareSetting::Announce() const
     QueryPerformanceCounter(&counter);
     const std::wstring eventName = std::to_wstring(counter.QuadPart);
 
+    if (!m_ClientNames)
+    {
+        std::vector<std::wstring>& names = m_ClientNames.emplace();
+        ForEachSubKey(m_Clients.Get(), [&](const wchar_t* name) { names.emplace_back(name); });
+    }
     std::vector<HKEY> events;
-    for (const std::wstring& name : m_ClientNames)
+    for (const std::wstring& name : *m_ClientNames)
     {
         const HKEY kind = Open(m_Clients.Get(), (name + L"\\ProfileSettingChanged").c_str());
         RegCreateKeyExW(kind, eventName.c_str(), 0, nullptr, REG_OPTION_VOLATILE, kAccess, nullptr,

@@ -3,6 +3,7 @@
 #include "tests/support/settings_tree.h"
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 // The yardstick: the platform calls that the registry layout, the protocol and the log demand for a piece of work,
@@ -32,8 +33,8 @@ private:
     const Testing::CRawKey m_Clients;
     std::vector<Testing::CRawKey> m_Streams;
 
-    // Listed once. A watch would tell when to list them again, and here nobody comes or goes.
-    std::vector<std::wstring> m_ClientNames;
+    // Listed at the first announcement. A watch would tell when to list them again, and here nobody comes or goes.
+    mutable std::optional<std::vector<std::wstring>> m_ClientNames;
 };
 
 // A client key, and a thread that calls back for each change of a profile's setting.

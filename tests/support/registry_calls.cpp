@@ -36,10 +36,11 @@ void CRegistryCalls::Hook(HMODULE module, Imports... imports)
 
 CRegistryCalls::CRegistryCalls(HMODULE module)
 {
-    Hook(module, IMPORT(RegCloseKey), IMPORT(RegCopyTreeW), IMPORT(RegCreateKeyExW), IMPORT(RegDeleteKeyExW),
-         IMPORT(RegDeleteKeyW), IMPORT(RegDeleteTreeW), IMPORT(RegDeleteValueW), IMPORT(RegEnumKeyExW),
-         IMPORT(RegEnumKeyW), IMPORT(RegGetValueW), IMPORT(RegNotifyChangeKeyValue), IMPORT(RegOpenKeyExW),
-         IMPORT(RegQueryInfoKeyW), IMPORT(RegQueryValueExW), IMPORT(RegSetValueExW));
+    Hook(module, IMPORT(RegCloseKey), IMPORT(RegCopyTreeW), IMPORT(RegCreateKeyExW), IMPORT(RegCreateKeyW),
+         IMPORT(RegDeleteKeyExW), IMPORT(RegDeleteKeyW), IMPORT(RegDeleteTreeW), IMPORT(RegDeleteValueW),
+         IMPORT(RegEnumKeyExW), IMPORT(RegEnumKeyW), IMPORT(RegEnumValueW), IMPORT(RegGetValueW),
+         IMPORT(RegNotifyChangeKeyValue), IMPORT(RegOpenKeyExW), IMPORT(RegQueryInfoKeyW), IMPORT(RegQueryValueExW),
+         IMPORT(RegSetValueExW));
 }
 
 WorkCalls CountWorkCalls(std::chrono::milliseconds idle)
