@@ -127,6 +127,10 @@ std::vector<CRegistryKey> CNotificationDispatcher::CreateEventKeys(const wchar_t
 
 bool CNotificationDispatcher::ListClients(std::vector<std::wstring>& names) const
 {
+    if (!m_ClientNames)
+    {
+        return SnapshotSubKeyNames(m_Clients.Get(), names) == ERROR_SUCCESS;
+    }
     ClientNames& known = *m_ClientNames;
     const CScopedLock lock(known.lock);
     if (!known.watch.IsQuiet())

@@ -16,8 +16,11 @@ namespace AudioGraphSettings::Registry
 class CNotificationDispatcher final : public ANotificationClient
 {
 public:
-    // Takes the open NotificationClients key.
-    explicit CNotificationDispatcher(CRegistryKey clients = {}) : m_Clients(std::move(clients)) {}
+    // Takes the open NotificationClients key. Without one it allocates nothing.
+    explicit CNotificationDispatcher(CRegistryKey clients = {})
+        : m_Clients(std::move(clients)), m_ClientNames(m_Clients ? std::make_unique<ClientNames>() : nullptr)
+    {
+    }
 
     void ApplicationAdded(const GUID& appId) override;
     void ApplicationRemoved(const GUID& appId) override;
@@ -50,7 +53,7 @@ private:
     };
 
     CRegistryKey m_Clients;
-    std::unique_ptr<ClientNames> m_ClientNames = std::make_unique<ClientNames>();
+    std::unique_ptr<ClientNames> m_ClientNames;
 };
 
 } // namespace AudioGraphSettings::Registry
