@@ -87,14 +87,17 @@ void CBareSetting::Write(float value) const
     Read();
     Record();
     SetNumber(m_Store.Get(), kSettingName, std::bit_cast<DWORD>(value));
-    for (const CRawKey& stream : m_Streams)
+    // What decides the profile of the streams, which are all of one application.
+    if (!m_Streams.empty())
     {
         QueryValue(m_Applications.Get(), L"UseGlobalProfile");
         QueryValue(m_Entry.Get(), L"ProfileId");
+    }
+    for (const CRawKey& stream : m_Streams)
+    {
         Record();
         SetNumber(stream.Get(), kSettingName, std::bit_cast<DWORD>(value));
         QueryValue(stream.Get(), L"ModifiedRender");
-        QueryValue(stream.Get(), L"ModifiedRenderExtended");
     }
     Announce();
 }
@@ -105,15 +108,19 @@ void CBareSetting::Announce() const
     QueryPerformanceCounter(&counter);
     const std::wstring eventName = std::to_wstring(counter.QuadPart);
 
+    if (!m_ClientNames)
+    {
+        std::vector<std::wstring>& names = m_ClientNames.emplace();
+        ForEachSubKey(m_Clients.Get(), [&](const wchar_t* name) { names.emplace_back(name); });
+    }
     std::vector<HKEY> events;
-    ForEachSubKey(m_Clients.Get(), [&](const wchar_t* name) {
-        const HKEY client = Open(m_Clients.Get(), name);
-        const HKEY kind = Open(client, L"ProfileSettingChanged");
+    for (const std::wstring& name : *m_ClientNames)
+    {
+        const HKEY kind = Open(m_Clients.Get(), (name + L"\\ProfileSettingChanged").c_str());
         RegCreateKeyExW(kind, eventName.c_str(), 0, nullptr, REG_OPTION_VOLATILE, kAccess, nullptr,
                         &events.emplace_back(), nullptr);
         RegCloseKey(kind);
-        RegCloseKey(client);
-    });
+    }
     for (const HKEY event : events)
     {
         RegSetValueExW(event, L"ID", 0, REG_SZ, reinterpret_cast<const BYTE*>(m_ProfileId.c_str()),
@@ -161,55 +168,135 @@ void CBareListener::Watch() const
              WAIT_OBJECT_0);
 }
 
-std::vector<HKEY> BareLoad(const CSettingsRoot& root)
+CBareControl::CBareControl(const CSettingsRoot& root)
 {
-    std::vector<HKEY> kept;
-    const auto keep = [&](HKEY key) { return kept.emplace_back(key); };
-    const auto fromRoot = [path = root.Path() + L'\\'](const std::wstring& subKey) {
+    Load(root);
+    StartWatching();
+    StartWindow();
+}
+
+CBareControl::~CBareControl()
+{
+    PostThreadMessageW(m_WindowThreadId, WM_QUIT, 0, 0);
+    m_Window.join();
+    SetEvent(m_Stop);
+    m_Watcher.join();
+    CloseHandle(m_Stop);
+    std::ranges::for_each(m_Kinds, RegCloseKey);
+    RegDeleteTreeW(m_Clients, m_ClientName.c_str());
+    std::ranges::for_each(m_Kept, RegCloseKey);
+}
+
+// Each key is opened once, below one that is open, and what is listed is listed once.
+void CBareControl::Load(const CSettingsRoot& root)
+{
+    const auto keep = [&](HKEY key) { return m_Kept.emplace_back(key); };
+    const auto fromRoot = [path = root.Path() + L'\\'](const wchar_t* subKey) {
         return Open(HKEY_LOCAL_MACHINE, (path + subKey).c_str());
     };
-    const auto loadPresets = [&] {
-        const HKEY presets = fromRoot(L"EqPresets");
-        ForEachSubKey(presets, [&](const wchar_t* name) {
-            const HKEY parent = fromRoot(L"EqPresets");
-            keep(Open(parent, name));
-            RegCloseKey(parent);
-        });
-        RegCloseKey(presets);
-    };
 
-    ForEachSubKey(keep(fromRoot(L"Streams")), [&](const wchar_t* number) {
-        keep(fromRoot(L"NotificationClients"));
-        const HKEY top = keep(fromRoot(L""));
-        const HKEY applications = keep(Open(top, L"Applications"));
-        const HKEY stream = keep(Open(keep(Open(top, L"Streams")), number));
-
+    m_Clients = keep(fromRoot(L"NotificationClients"));
+    const HKEY applications = keep(fromRoot(L"Applications"));
+    const HKEY streams = keep(fromRoot(L"Streams"));
+    ForEachSubKey(streams, [&](const wchar_t* number) {
+        const HKEY stream = keep(Open(streams, number));
         // The name is asked for without a buffer, which makes a record of its own, and then with one.
-        for (int attempt = 0; attempt < 2; ++attempt)
+        for (int record = 0; record < 3; ++record)
         {
             Record();
-            QueryValue(stream, L"kSet_StreamApplicationNameCount");
         }
-        Record();
+        QueryValue(stream, L"kSet_StreamApplicationNameCount");
         QueryValue(stream, L"kSet_StreamApplicationName");
         QueryValue(keep(Open(applications, L"Default")), L"AppId");
     });
-    ForEachSubKey(keep(fromRoot(L"Profiles")), [&](const std::wstring& id) {
-        const HKEY profile = keep(fromRoot(L"Profiles\\" + id));
+
+    const HKEY presets = keep(fromRoot(L"EqPresets"));
+    std::vector<std::wstring> presetNames;
+    ForEachSubKey(presets, [&](const wchar_t* name) { presetNames.emplace_back(name); });
+    const auto openPresets = [&] {
+        for (const std::wstring& name : presetNames)
+        {
+            keep(Open(presets, name.c_str()));
+        }
+    };
+    const HKEY profiles = keep(fromRoot(L"Profiles"));
+    QueryValue(profiles, L"DefaultProfileId");
+    ForEachSubKey(profiles, [&](const wchar_t* id) {
+        const HKEY profile = keep(Open(profiles, id));
         keep(Open(profile, L"Store"));
         keep(Open(profile, L"ResetStore"));
-        loadPresets();
+        openPresets();
         QueryValue(profile, L"CanBeModified");
         QueryValue(profile, L"CanBeReset");
     });
-    loadPresets();
-    ForEachSubKey(keep(fromRoot(L"Applications")), [&](const wchar_t* name) {
-        const HKEY entry = keep(Open(keep(Open(keep(fromRoot(L"")), L"Applications")), name));
+    openPresets();
+
+    ForEachSubKey(applications, [&](const wchar_t* name) {
+        const HKEY entry = keep(Open(applications, name));
         keep(Open(entry, L"Store"));
         QueryValue(entry, L"AppId");
         QueryValue(entry, L"Visibility");
     });
-    return kept;
+
+    const HKEY globalControl = keep(fromRoot(L"GlobalControl"));
+    keep(Open(globalControl, L"Store"));
+    keep(Open(globalControl, L"ResetStore"));
+    QueryValue(globalControl, L"CanBeReset"); // For the control's own store.
+    ForEachSubKey(keep(fromRoot(L"CaptureEqPresets")), [](const wchar_t*) {});
+}
+
+void CBareControl::StartWatching()
+{
+    LARGE_INTEGER counter = {};
+    QueryPerformanceCounter(&counter);
+    m_ClientName = std::to_wstring(counter.QuadPart);
+    HKEY client = nullptr;
+    RegCreateKeyExW(m_Clients, m_ClientName.c_str(), 0, nullptr, REG_OPTION_VOLATILE, kAccess, nullptr, &client,
+                    nullptr);
+    for (const wchar_t* kind : kEventKinds)
+    {
+        RegCreateKeyExW(client, kind, 0, nullptr, REG_OPTION_VOLATILE, kAccess, nullptr, &m_Kinds.emplace_back(),
+                        nullptr);
+    }
+    RegCloseKey(client);
+
+    m_Watcher = std::thread([this] {
+        std::vector<HANDLE> events = {m_Stop};
+        for (const HKEY kind : m_Kinds)
+        {
+            events.push_back(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+            RegNotifyChangeKeyValue(kind, TRUE, REG_NOTIFY_CHANGE_NAME | REG_NOTIFY_CHANGE_LAST_SET, events.back(),
+                                    TRUE);
+        }
+        WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, INFINITE);
+        std::for_each(events.begin() + 1, events.end(), CloseHandle);
+    });
+}
+
+void CBareControl::StartWindow()
+{
+    const HANDLE settled = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    m_Window = std::thread([this, settled] {
+        m_WindowThreadId = GetCurrentThreadId();
+        const std::wstring className = L"Bare window " + m_ClientName;
+        WNDCLASSEXW windowClass = {};
+        windowClass.cbSize = sizeof(windowClass);
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = className.c_str();
+        RegisterClassExW(&windowClass);
+        const HWND window = CreateWindowExW(0, className.c_str(), L"Message window", 0, 0, 0, 0, 0, nullptr, nullptr,
+                                            windowClass.hInstance, nullptr);
+        SetEvent(settled);
+        for (MSG message = {}; GetMessageW(&message, nullptr, 0, 0) > 0;)
+        {
+            DispatchMessageW(&message);
+        }
+        DestroyWindow(window);
+        UnregisterClassW(className.c_str(), windowClass.hInstance);
+    });
+    WaitForSingleObject(settled, INFINITE);
+    CloseHandle(settled);
 }
 
 } // namespace Benchmark

@@ -3,6 +3,7 @@
 #include "tests/support/settings_tree.h"
 
 #include <functional>
+#include <optional>
 #include <thread>
 
 // The yardstick: the platform calls that the registry layout, the protocol and the log demand for a piece of work,
@@ -31,6 +32,9 @@ private:
     const Testing::CRawKey m_Entry;
     const Testing::CRawKey m_Clients;
     std::vector<Testing::CRawKey> m_Streams;
+
+    // Listed at the first announcement. A watch would tell when to list them again, and here nobody comes or goes.
+    mutable std::optional<std::vector<std::wstring>> m_ClientNames;
 };
 
 // A client key, and a thread that calls back for each change of a profile's setting.
@@ -49,7 +53,29 @@ private:
     std::thread m_Thread;
 };
 
-// Opens and reads what a control loads, and gives the keys that a control would keep open.
-std::vector<HKEY> BareLoad(const Testing::CSettingsRoot& root);
+// What Initialize does: opens and reads what a control loads, makes its client key, and starts a thread that watches
+// the key and a hidden window on a thread of its own. It keeps what a control keeps until it is destroyed.
+class CBareControl
+{
+public:
+    explicit CBareControl(const Testing::CSettingsRoot& root);
+    ~CBareControl();
+    CBareControl(const CBareControl&) = delete;
+    CBareControl& operator=(const CBareControl&) = delete;
+
+private:
+    void Load(const Testing::CSettingsRoot& root);
+    void StartWatching();
+    void StartWindow();
+
+    std::vector<HKEY> m_Kept;
+    HKEY m_Clients = nullptr;
+    std::wstring m_ClientName;
+    std::vector<HKEY> m_Kinds;
+    HANDLE m_Stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::thread m_Watcher;
+    DWORD m_WindowThreadId = 0;
+    std::thread m_Window;
+};
 
 } // namespace Benchmark

@@ -4,6 +4,7 @@
 #include "benchmarks/measuring.h"
 #include "tests/support/child_process.h"
 #include "tests/support/recording_clients.h"
+#include "tests/support/registry_calls.h"
 
 #include <cstdio>
 
@@ -158,9 +159,9 @@ void MeasureDelivery()
     arrival.Wait();
 
     const auto trial = [&](void (CWriters::*write)()) -> Trial {
-        return [&, write] {
+        return [&, write, timed = Timed([&, write] { (writers.*write)(); })] {
             const double start = Now();
-            (writers.*write)();
+            timed();
             return arrival.Wait() - start;
         };
     };
@@ -173,7 +174,7 @@ void MeasureDelivery()
 std::size_t MeasureInitialize(int profiles)
 {
     const CSettingsTree tree;
-    AddStreams(tree, 32);
+    AddStreams(tree, 8);
     for (int number = 0; number < 20; ++number)
     {
         tree.AddEqPreset(L"Preset " + std::to_wstring(number), {});
@@ -197,13 +198,27 @@ std::size_t MeasureInitialize(int profiles)
         return time;
     };
     const Trial bare = [&] {
-        std::vector<HKEY> keys;
-        const double time = Timed([&] { keys = BareLoad(tree); })();
-        std::ranges::for_each(keys, RegCloseKey);
-        return time;
+        std::optional<CBareControl> control;
+        return Timed([&] { control.emplace(tree); })();
     };
     CComparison(9, library, bare).Print("Initialize, " + std::to_string(profiles) + " profiles");
     return heap;
+}
+
+void CountRegistryCalls()
+{
+    const auto print = [](const char* work, LONG calls, LONG limit) {
+        std::printf("  %-62s %6ld   (limit: %ld)%s\n", work, calls, limit, calls > limit ? "  MISSED" : "");
+    };
+    const WorkCalls calls = CountWorkCalls(std::chrono::seconds(10));
+    std::printf("\nRegistry calls of the DLL, with 100 profiles, 20 presets, 100 applications, 8 streams and one more "
+                "listener:\n");
+    print("Initialize, on the calling thread", calls.initialize, 6500);
+    print("changed write of a profile's Float, on the calling thread", calls.changedWrite, 40);
+    print("the same write again, unchanged", calls.unchangedWrite, 24);
+    print("read of the Float", calls.read, 1);
+    print("ten idle seconds, on any thread", calls.idle, 0);
+    std::fflush(stdout);
 }
 
 void MeasureIdleness()
@@ -238,9 +253,10 @@ int wmain(int argc, wchar_t** argv)
     const double smallHeap = static_cast<double>(MeasureInitialize(10)) / 1e6;
     const double largeHeap = static_cast<double>(MeasureInitialize(100)) / 1e6;
 
-    std::printf("\nHeap of a control with 20 presets, 100 applications and 32 streams: %.1f MB with 10 profiles, "
+    std::printf("\nHeap of a control with 20 presets, 100 applications and 8 streams: %.1f MB with 10 profiles, "
                 "%.1f MB with 100 (limit: 10).\n",
                 smallHeap, largeHeap);
     MeasureIdleness();
+    CountRegistryCalls();
     return EXIT_SUCCESS;
 }

@@ -1,8 +1,12 @@
 #include "benchmarks/measuring.h"
 
+#include "tests/support/com_client.h"
+#include "tests/support/registry_calls.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <optional>
 #include <span>
 
 namespace Benchmark
@@ -32,6 +36,8 @@ std::span<void*> GetImportAddressTable(HMODULE module)
     return {reinterpret_cast<void**>(base + table.VirtualAddress), table.Size / sizeof(void*)};
 }
 
+CCallCount* g_CurrentCount = nullptr;
+
 // A few imports are variables.
 bool IsCode(const void* address)
 {
@@ -53,10 +59,36 @@ double Now()
 Trial Timed(std::function<void()> work)
 {
     return [work = std::move(work)] {
+        CCallCount* const count = CCallCount::Current();
+        std::optional<Testing::CRegistryCalls> calls;
+        if (count)
+        {
+            calls.emplace(count->Module());
+        }
         const double start = Now();
         work();
-        return Now() - start;
+        const double time = Now() - start;
+        if (count)
+        {
+            count->Add(calls->OnThisThread());
+        }
+        return time;
     };
+}
+
+CCallCount::CCallCount(HMODULE module) : m_Module(module)
+{
+    g_CurrentCount = this;
+}
+
+CCallCount::~CCallCount()
+{
+    g_CurrentCount = nullptr;
+}
+
+CCallCount* CCallCount::Current()
+{
+    return g_CurrentCount;
 }
 
 CComparison::CComparison(int rounds, const Trial& library, const Trial& bare)
@@ -71,23 +103,33 @@ CComparison::CComparison(int rounds, const Trial& library, const Trial& bare)
     }
     std::ranges::sort(m_Library);
     std::ranges::sort(m_Bare);
+
+    const auto count = [](HMODULE module, const Trial& trial) {
+        const CCallCount calls(module);
+        trial();
+        return calls.Calls();
+    };
+    m_LibraryCalls = count(Testing::ServerModule(), library);
+    m_BareCalls = count(GetModuleHandleW(nullptr), bare);
 }
 
 void CComparison::PrintHeading()
 {
-    std::printf("%-52s %12s %12s %7s %7s\n", "medians, in microseconds", "library", "bare calls", "ratio", "limit");
+    std::printf("%-52s %12s %12s %7s %7s %14s %11s\n", "medians, in microseconds; registry calls", "library",
+                "bare loop", "ratio", "limit", "library calls", "bare calls");
 }
 
 void CComparison::Print(const std::string& work, double limit, int percentile) const
 {
     const std::size_t index = m_Library.size() * percentile / 100;
     const double ratio = m_Library[index] / m_Bare[index];
-    std::printf("%-52s %12.1f %12.1f %7.2f", work.c_str(), m_Library[index], m_Bare[index], ratio);
+    char limitText[16] = "";
     if (limit > 0)
     {
-        std::printf(" %7.2f%s", limit, ratio > limit ? "  MISSED" : "");
+        std::snprintf(limitText, sizeof(limitText), "%.2f", limit);
     }
-    std::puts("");
+    std::printf("%-52s %12.1f %12.1f %7.2f %7s %14ld %11ld%s\n", work.c_str(), m_Library[index], m_Bare[index], ratio,
+                limitText, m_LibraryCalls, m_BareCalls, limit > 0 && ratio > limit ? "  MISSED" : "");
     std::fflush(stdout);
 }
 

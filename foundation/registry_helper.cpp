@@ -3,6 +3,7 @@
 #include "foundation/guid.h"
 #include "foundation/log.h"
 #include "foundation/registry_security_descriptor.h"
+#include "foundation/subkey_watch.h"
 
 #include <bit>
 #include <cwchar>
@@ -47,6 +48,16 @@ LSTATUS ReadSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::
         names.push_back(std::move(name));
     }
     return ERROR_SUCCESS;
+}
+
+// One walk, if no subkey came or went while it ran. The watch is on a handle of its own, so that it ends with it.
+bool ReadSubKeyNamesOnce(HKEY key, std::vector<std::wstring>& names)
+{
+    CRegistryKey watched;
+    CSubKeyWatch watch;
+    return RegOpenKeyExW(key, nullptr, 0, KEY_NOTIFY | KEY_WOW64_64KEY, watched.Put()) == ERROR_SUCCESS &&
+           watch.Arm(watched.Get()) && ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names) == ERROR_NO_MORE_ITEMS &&
+           watch.IsQuiet();
 }
 
 EErrorCode EnumerationFailureCode(LSTATUS status)
@@ -113,12 +124,13 @@ struct Query
 
 EErrorCode CheckKeyName(std::wstring_view name)
 {
+    return IsKeyName(name) ? kErr_None : REPORT_ERROR(kErr_InvalidParameter);
+}
+
+bool IsKeyName(std::wstring_view name)
+{
     const auto endsName = [](wchar_t character) { return character == L'\\' || character == L'\0'; };
-    if (name.empty() || name.size() > kMaxKeyNameLength || std::ranges::any_of(name, endsName))
-    {
-        return REPORT_ERROR(kErr_InvalidParameter);
-    }
-    return kErr_None;
+    return !name.empty() && name.size() <= kMaxKeyNameLength && !std::ranges::any_of(name, endsName);
 }
 
 EErrorCode CreateSubKey(HKEY parent, const wchar_t* name, DWORD options, CRegistryKey& key)
@@ -237,6 +249,10 @@ EErrorCode ListSubKeys(HKEY key, std::vector<std::wstring>& names)
     DWORD count = 0;
     DWORD capacity = 0;
     RETURN_IF_ERROR(GetSubKeysInfo(key, count, capacity));
+    if (count > 0 && ReadSubKeyNamesOnce(key, names))
+    {
+        return kErr_None;
+    }
     if (const LSTATUS status = SnapshotSubKeyNames(key, names); status != ERROR_SUCCESS)
     {
         std::ignore = Report(kGetSubKeyNames, EnumerationFailureCode(status));

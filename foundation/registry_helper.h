@@ -26,6 +26,7 @@ inline constexpr REGSAM kOpenAccess = KEY_READ | KEY_WRITE | KEY_WOW64_64KEY;
 // Refuses a name from outside that would not name exactly one key: empty, over 255 characters, or with a backslash or
 // a NUL in it.
 EErrorCode CheckKeyName(std::wstring_view name);
+bool IsKeyName(std::wstring_view name); // The same, without a record.
 
 // Creates the key with the library's security descriptor. The options are REG_OPTION_NON_VOLATILE or
 // REG_OPTION_VOLATILE. A key that exists gives kErr_AlreadyExists, and is opened all the same.

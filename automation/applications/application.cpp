@@ -9,10 +9,10 @@ using namespace Com;
 
 CCVApplication::CCVApplication(std::weak_ptr<CApplicationManager> manager) : m_Manager(std::move(manager)) {}
 
-EErrorCode CCVApplication::Initialize(const std::wstring& productId, const std::wstring& exeName)
+EErrorCode CCVApplication::Initialize(const std::wstring& productId, HKEY applications, const std::wstring& exeName)
 {
     auto settings = std::make_shared<Registry::CApplicationSettings>(productId);
-    RETURN_IF_ERROR(settings->Open(exeName));
+    RETURN_IF_ERROR(settings->Open(applications, exeName));
     RETURN_IF_ERROR(settings->GetApplicationGUID(m_Id));
     m_Settings = std::move(settings);
     return kErr_None;

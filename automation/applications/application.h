@@ -20,7 +20,7 @@ public:
     explicit CCVApplication(std::weak_ptr<AudioGraphSettings::CApplicationManager> manager);
 
     // An object on which this failed is only released.
-    EErrorCode Initialize(const std::wstring& productId, const std::wstring& exeName);
+    EErrorCode Initialize(const std::wstring& productId, HKEY applications, const std::wstring& exeName);
 
     const GUID& GetGuid() const { return m_Id; }
     const AudioGraphSettings::Registry::CApplicationSettings& GetSettings() const { return *m_Settings; }

@@ -51,7 +51,7 @@ EErrorCode CApplicationManager::FillApplicationList()
 EErrorCode CApplicationManager::LoadApplication(const std::wstring& exeName)
 {
     const auto application = Com::Make<CCVApplication>(weak_from_this());
-    RETURN_IF_ERROR(application->Initialize(m_ProductId, exeName));
+    RETURN_IF_ERROR(application->Initialize(m_ProductId, m_Key.Get(), exeName));
     if (bool visible = false; application->GetSettings().GetVisibility(visible) == kErr_None && visible)
     {
         m_Applications.Enter(application->GetGuid(), application);

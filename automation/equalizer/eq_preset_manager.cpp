@@ -55,7 +55,7 @@ EErrorCode CEqPresetManager::FillEqPresetMap()
 EErrorCode CEqPresetManager::LoadPreset(const std::wstring& name)
 {
     auto preset = std::make_shared<Registry::CEqPresetSettings>(m_ProductId);
-    RETURN_IF_ERROR(preset->Open(name, EEqKind::Render));
+    RETURN_IF_ERROR(preset->Open(m_Key.Get(), name, EEqKind::Render));
 
     const CScopedLock lock(m_Lock);
     std::erase_if(m_Presets, Named(name)); // One whose key somebody has deleted.

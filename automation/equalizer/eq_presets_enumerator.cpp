@@ -30,7 +30,7 @@ EErrorCode CEqPresetsEnumerator::Fill(const std::wstring& productId)
         std::optional<std::wstring> name;
         std::ignore = GetSubKeyName(presets.Get(), index, nameCapacity, name);
         auto preset = std::make_unique<Registry::CEqPresetSettings>(productId);
-        if (name && preset->Open(*name, m_Kind) == kErr_None)
+        if (name && preset->Open(presets.Get(), *name, m_Kind) == kErr_None)
         {
             m_Presets.push_back(std::move(preset));
         }

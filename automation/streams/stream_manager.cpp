@@ -35,7 +35,11 @@ bool IsInScope(CStreamSettings& stream, EAudioGraphSettingSource source, const G
 EErrorCode CStreamManager::Initialize(const std::wstring& productId, std::shared_ptr<CStreamManager>& manager)
 {
     auto made = std::make_shared<CStreamManager>(productId);
-    RETURN_IF_ERROR(Registry::OpenSettingsSubKey(productId, Registry::kStreamsKey, made->m_Key));
+    auto keys = std::make_shared<Registry::StreamKeys>();
+    RETURN_IF_ERROR(Registry::OpenSettingsSubKey(productId, Registry::kStreamsKey, keys->streams));
+    // Without it here, each stream opens the key itself, and records why it cannot.
+    keys->applications = Registry::OpenSettingsSubKeyQuietly(productId, Registry::kApplicationsKey);
+    made->m_Keys = std::move(keys);
     RETURN_IF_ERROR(made->FillStreamList());
     manager = std::move(made);
     return kErr_None;
@@ -49,7 +53,7 @@ CStreamManager::CStreamManager(std::wstring productId)
 EErrorCode CStreamManager::FillStreamList()
 {
     std::vector<std::wstring> names;
-    RETURN_IF_ERROR(ListSubKeys(m_Key.Get(), names));
+    RETURN_IF_ERROR(ListSubKeys(m_Keys->streams.Get(), names));
     for (const std::wstring& name : names)
     {
         std::ignore = AddStream(static_cast<std::uint32_t>(std::wcstol(name.c_str(), nullptr, 10)));
@@ -65,7 +69,7 @@ EErrorCode CStreamManager::AddStream(std::uint32_t number)
         return REPORT_ERROR(kErr_AlreadyExists);
     }
     auto settings = std::make_unique<CStreamSettings>(m_ProductId, m_MarksMutex);
-    RETURN_IF_ERROR(settings->Open(number));
+    RETURN_IF_ERROR(settings->Open(number, m_Keys));
     m_Streams.emplace(number, std::move(settings));
     return kErr_None;
 }
@@ -87,7 +91,7 @@ void CStreamManager::StreamRemoved(const GUID&, std::uint32_t number)
 bool CStreamManager::HasKey(std::uint32_t number) const
 {
     CRegistryKey key;
-    return TryOpenSubKey(m_Key.Get(), CStreamSettings::GetKeyName(number).c_str(), key) == kErr_None && key;
+    return TryOpenSubKey(m_Keys->streams.Get(), CStreamSettings::GetKeyName(number).c_str(), key) == kErr_None && key;
 }
 
 // In this order, so that a key which goes between the two steps is seen by the second.

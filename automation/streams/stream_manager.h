@@ -43,6 +43,11 @@ public:
 
     // The GUID by which the scope of that source governs streams. The global scope has none, and governs them all.
     static EErrorCode GetScopeId(ASettings& settings, EAudioGraphSettingSource source, GUID& id);
+    static EErrorCode GetScopeId(Registry::CStreamSettings& stream, EAudioGraphSettingSource source,
+                                 Registry::CStreamSettings::ProfileReads& reads, GUID& id)
+    {
+        return source == kSetS_Profile ? stream.GetProfileGUID(id, reads) : GetScopeId(stream, source, id);
+    }
 
     // Copies a value into every stream that the scope governs.
     template <class Value>
@@ -50,13 +55,14 @@ public:
     {
         const CScopedLock lock(m_Lock);
         std::optional<Registry::CMarksMutex::CHold> hold; // Taken at the first stream, for them all.
+        Registry::CStreamSettings::ProfileReads reads;
         ForEachStream([&](Registry::CStreamSettings& stream) {
             if (!hold)
             {
                 hold.emplace(*m_MarksMutex);
             }
             GUID streamScopeId = {};
-            if (GetScopeId(stream, source, streamScopeId) != kErr_None ||
+            if (GetScopeId(stream, source, reads, streamScopeId) != kErr_None ||
                 (streamScopeId == scopeId && stream.WriteSetting(id, value) != kErr_None))
             {
                 Common::Log::Debug(
@@ -75,7 +81,7 @@ private:
 
     const std::wstring m_ProductId;
     const std::shared_ptr<Registry::CMarksMutex> m_MarksMutex;
-    CRegistryKey m_Key;
+    std::shared_ptr<const Registry::StreamKeys> m_Keys = std::make_shared<Registry::StreamKeys>();
     CCriticalSection m_Lock; // Guards what follows, and every call into a stream.
     std::map<std::uint32_t, std::unique_ptr<Registry::CStreamSettings>> m_Streams;
 

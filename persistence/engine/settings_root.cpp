@@ -11,15 +11,19 @@ namespace
 
 constexpr std::size_t kMaxPathLength = 254;
 
+std::wstring MakePath(const std::wstring& productId, const std::wstring& subKey)
+{
+    const std::wstring product = productId.empty() ? L"" : productId + L'\\';
+    return L"Software\\Corvane\\CorvaneFXB\\" + product + L"CorvaneSettings\\" + subKey;
+}
+
 EErrorCode GetPath(const char* caller, const std::wstring& productId, const std::wstring& subKey, std::wstring& path)
 {
-    path = L"Software\\Corvane\\CorvaneFXB\\";
     if (!productId.empty())
     {
         RETURN_IF_ERROR(CheckKeyName(productId));
-        path += productId + L'\\';
     }
-    path += L"CorvaneSettings\\" + subKey;
+    path = MakePath(productId, subKey);
     return path.size() <= kMaxPathLength ? kErr_None : Common::Error::Report(caller, kErr_InvalidParameter);
 }
 
@@ -30,6 +34,18 @@ EErrorCode OpenSettingsSubKey(const std::wstring& productId, const std::wstring&
     std::wstring path;
     RETURN_IF_ERROR(GetPath(THIS_FUNCTION, productId, subKey, path));
     return OpenSubKey(HKEY_LOCAL_MACHINE, path.c_str(), key);
+}
+
+CRegistryKey OpenSettingsSubKeyQuietly(const std::wstring& productId, const std::wstring& subKey)
+{
+    const std::wstring path = MakePath(productId, subKey);
+    HKEY opened = nullptr;
+    if ((productId.empty() || IsKeyName(productId)) && path.size() <= kMaxPathLength &&
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, kOpenAccess, &opened) == ERROR_SUCCESS)
+    {
+        return CRegistryKey(opened);
+    }
+    return {};
 }
 
 EErrorCode CreateSettingsSubKey(const std::wstring& productId, const std::wstring& subKey, CRegistryKey& key)

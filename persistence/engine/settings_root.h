@@ -23,6 +23,9 @@ inline constexpr wchar_t kResetStoreKey[] = L"ResetStore";
 // that is no key name, or a path of over 254 characters, is kErr_InvalidParameter.
 EErrorCode OpenSettingsSubKey(const std::wstring& productId, const std::wstring& subKey, CRegistryKey& key);
 
+// Records nothing: any failure leaves the key empty. For a key that only saves its users opening it themselves.
+CRegistryKey OpenSettingsSubKeyQuietly(const std::wstring& productId, const std::wstring& subKey);
+
 // The same for a lasting key that is to be made. It answers as CreateSubKey does.
 EErrorCode CreateSettingsSubKey(const std::wstring& productId, const std::wstring& subKey, CRegistryKey& key);
 

@@ -104,7 +104,7 @@ std::vector<CRegistryKey> CNotificationDispatcher::CreateEventKeys(const wchar_t
     std::vector<CRegistryKey> events;
     std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [&] {
         std::vector<std::wstring> clientNames;
-        if (SnapshotSubKeyNames(m_Clients.Get(), clientNames) != ERROR_SUCCESS)
+        if (!ListClients(clientNames))
         {
             std::ignore = REPORT_ERROR(kErr_CannotOpen);
         }
@@ -123,6 +123,28 @@ std::vector<CRegistryKey> CNotificationDispatcher::CreateEventKeys(const wchar_t
         }
     });
     return events;
+}
+
+bool CNotificationDispatcher::ListClients(std::vector<std::wstring>& names) const
+{
+    if (!m_ClientNames)
+    {
+        return SnapshotSubKeyNames(m_Clients.Get(), names) == ERROR_SUCCESS;
+    }
+    ClientNames& known = *m_ClientNames;
+    const CScopedLock lock(known.lock);
+    if (!known.watch.IsQuiet())
+    {
+        // Armed before the walk, so that a key which comes or goes during it makes the next send walk again.
+        std::ignore = known.watch.Arm(m_Clients.Get());
+        if (SnapshotSubKeyNames(m_Clients.Get(), known.names) != ERROR_SUCCESS)
+        {
+            known.watch.Disarm();
+            return false;
+        }
+    }
+    names = known.names;
+    return true;
 }
 
 } // namespace AudioGraphSettings::Registry

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "foundation/critical_section.h"
+#include "foundation/subkey_watch.h"
 #include "persistence/notification/event_kinds.h"
 
+#include <memory>
 #include <vector>
 
 namespace AudioGraphSettings::Registry
@@ -13,8 +16,11 @@ namespace AudioGraphSettings::Registry
 class CNotificationDispatcher final : public ANotificationClient
 {
 public:
-    // Takes the open NotificationClients key.
-    explicit CNotificationDispatcher(CRegistryKey clients = {}) : m_Clients(std::move(clients)) {}
+    // Takes the open NotificationClients key. Without one it allocates nothing.
+    explicit CNotificationDispatcher(CRegistryKey clients = {})
+        : m_Clients(std::move(clients)), m_ClientNames(m_Clients ? std::make_unique<ClientNames>() : nullptr)
+    {
+    }
 
     void ApplicationAdded(const GUID& appId) override;
     void ApplicationRemoved(const GUID& appId) override;
@@ -35,7 +41,19 @@ private:
     // One new event key for each client that can take one.
     std::vector<CRegistryKey> CreateEventKeys(const wchar_t* kindName) const;
 
+    // False if the keys cannot be listed. Records nothing.
+    bool ListClients(std::vector<std::wstring>& names) const;
+
+    // The names of the client keys, walked again only after a key came or went.
+    struct ClientNames
+    {
+        CCriticalSection lock; // Guards what follows. Taken only to walk or copy the names.
+        CSubKeyWatch watch;
+        std::vector<std::wstring> names;
+    };
+
     CRegistryKey m_Clients;
+    std::unique_ptr<ClientNames> m_ClientNames;
 };
 
 } // namespace AudioGraphSettings::Registry

@@ -50,8 +50,14 @@ EErrorCode CApplicationSettings::Open(const std::wstring& exeName)
     RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), {}, root));
     CRegistryKey applications;
     RETURN_IF_ERROR(OpenSubKey(root.Get(), kApplicationsKey, applications));
+    return Open(applications.Get(), exeName);
+}
+
+EErrorCode CApplicationSettings::Open(HKEY applications, const std::wstring& exeName)
+{
+    RETURN_IF_ERROR(CheckKeyName(exeName));
     CRegistryKey entry;
-    RETURN_IF_ERROR(OpenSubKey(applications.Get(), exeName.c_str(), entry));
+    RETURN_IF_ERROR(OpenSubKey(applications, exeName.c_str(), entry));
     CRegistryKey store;
     RETURN_IF_ERROR(OpenSubKey(entry.Get(), kStoreKey, store));
     RETURN_IF_ERROR(GetGuidValue(entry.Get(), kAppIdValue, m_Id));

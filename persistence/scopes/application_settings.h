@@ -28,8 +28,9 @@ class CApplicationSettings final : public AApplicationSettings
 public:
     explicit CApplicationSettings(std::wstring productId);
 
-    // On failure the object is unchanged.
+    // On failure the object is unchanged. The second form opens the entry below the open key Applications.
     EErrorCode Open(const std::wstring& exeName);
+    EErrorCode Open(HKEY applications, const std::wstring& exeName);
     void Close();
 
     EErrorCode GetApplicationGUID(GUID& id) override;

@@ -14,15 +14,20 @@ CEqPresetSettings::CEqPresetSettings(std::wstring productId)
 
 EErrorCode CEqPresetSettings::Open(const std::wstring& name, EEqKind kind)
 {
+    CRegistryKey presets;
+    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), GetEqPresetsKeyName(kind), presets));
+    return Open(presets.Get(), name, kind);
+}
+
+EErrorCode CEqPresetSettings::Open(HKEY presets, const std::wstring& name, EEqKind kind)
+{
     if (GetEqBandSetting(0, kind) == kSet_NumSettings)
     {
         return REPORT_ERROR(kErr_InvalidParameter);
     }
     RETURN_IF_ERROR(CheckKeyName(name));
-    CRegistryKey presets;
-    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), GetEqPresetsKeyName(kind), presets));
     CRegistryKey preset;
-    RETURN_IF_ERROR(OpenSubKey(presets.Get(), name.c_str(), preset));
+    RETURN_IF_ERROR(OpenSubKey(presets, name.c_str(), preset));
 
     m_Store.Open(GetProductId(), std::move(preset));
     m_Name = name;

@@ -40,8 +40,9 @@ class CEqPresetSettings final : public CScopeSettings
 public:
     explicit CEqPresetSettings(std::wstring productId);
 
-    // On failure the object is unchanged.
+    // On failure the object is unchanged. The second form opens the preset below the open key of its kind.
     EErrorCode Open(const std::wstring& name, EEqKind kind);
+    EErrorCode Open(HKEY presets, const std::wstring& name, EEqKind kind);
     void Close();
 
     const std::wstring& GetName() const { return m_Name; }

@@ -84,25 +84,32 @@ void CStreamSettings::Destroy()
     Close();
 }
 
-EErrorCode CStreamSettings::Open(std::uint32_t streamNumber)
+EErrorCode CStreamSettings::Open(std::uint32_t streamNumber, std::shared_ptr<const StreamKeys> keys)
 {
-    return Common::Error::ContainExceptions(THIS_FUNCTION, [&] { return OpenStream(streamNumber); });
+    return Common::Error::ContainExceptions(THIS_FUNCTION, [&] { return OpenStream(streamNumber, std::move(keys)); });
 }
 
-EErrorCode CStreamSettings::OpenStream(std::uint32_t streamNumber)
+EErrorCode CStreamSettings::OpenStream(std::uint32_t streamNumber, std::shared_ptr<const StreamKeys> keys)
 {
     m_StreamNumber = streamNumber;
     CScopeExit close([this] { Close(); });
-    RETURN_IF_ERROR(OpenKeys());
+    if (keys && keys->streams && keys->applications)
+    {
+        m_Keys = std::move(keys);
+    }
+    else
+    {
+        RETURN_IF_ERROR(OpenKeys());
+    }
     CRegistryKey key;
-    RETURN_IF_ERROR(OpenSubKey(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), key));
+    RETURN_IF_ERROR(OpenSubKey(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str(), key));
     m_Store.Open(GetProductId(), std::move(key), EChangeTracking::Immediate, m_MarksMutex);
 
     std::wstring name;
     RETURN_IF_ERROR(ReadWholeSetting(*this, kSet_StreamApplicationName, name));
     m_ApplicationName = name.substr(0, name.find(L'\0'));
     RETURN_IF_ERROR(CheckKeyName(m_ApplicationName));
-    RETURN_IF_ERROR(OpenSubKey(m_Applications.Get(), m_ApplicationName.c_str(), m_ApplicationEntry));
+    RETURN_IF_ERROR(OpenSubKey(GetApplicationsKey(), m_ApplicationName.c_str(), m_ApplicationEntry));
     RETURN_IF_ERROR(GetGuidValue(m_ApplicationEntry.Get(), kAppIdValue, m_ApplicationId));
 
     close.Dismiss();
@@ -113,8 +120,7 @@ void CStreamSettings::Close()
 {
     m_Store.Close();
     m_ApplicationEntry.Reset();
-    m_Applications.Reset();
-    m_Streams.Reset();
+    m_Keys.reset();
     m_Dispatcher = CNotificationDispatcher();
     m_ApplicationName.clear();
 }
@@ -122,7 +128,7 @@ void CStreamSettings::Close()
 EErrorCode CStreamSettings::IsStreamPresent(bool& present) const
 {
     CRegistryKey key;
-    const EErrorCode code = OpenSubKey(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), key);
+    const EErrorCode code = OpenSubKey(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str(), key);
     if (code != kErr_None && code != kErr_NotFound)
     {
         Common::Log::Debug(L"Error when open regkey %ld (error: %d) !", m_StreamNumber, code);
@@ -150,10 +156,36 @@ EErrorCode CStreamSettings::SetDeviceGUID(const GUID& id)
 
 EErrorCode CStreamSettings::GetProfileGUID(GUID& id)
 {
-    bool useGlobalProfile = false;
-    RETURN_IF_ERROR(GetOptionalFlag(m_Applications.Get(), kUseGlobalProfileValue, useGlobalProfile));
-    return useGlobalProfile ? ReadGlobalProfileId(GetProductId(), m_Applications.Get(), id)
-                            : GetGuidValue(m_ApplicationEntry.Get(), kProfileIdValue, id);
+    ProfileReads reads;
+    return GetProfileGUID(id, reads);
+}
+
+EErrorCode CStreamSettings::GetProfileGUID(GUID& id, ProfileReads& reads)
+{
+    if (!reads.useGlobalProfile)
+    {
+        bool useGlobalProfile = false;
+        RETURN_IF_ERROR(GetOptionalFlag(GetApplicationsKey(), kUseGlobalProfileValue, useGlobalProfile));
+        reads.useGlobalProfile = useGlobalProfile;
+    }
+    if (*reads.useGlobalProfile)
+    {
+        if (!reads.globalProfile)
+        {
+            RETURN_IF_ERROR(ReadGlobalProfileId(GetProductId(), GetApplicationsKey(), id));
+            reads.globalProfile = id;
+        }
+        id = *reads.globalProfile;
+        return kErr_None;
+    }
+    if (const auto kept = reads.applicationProfiles.find(m_ApplicationName); kept != reads.applicationProfiles.end())
+    {
+        id = kept->second;
+        return kErr_None;
+    }
+    RETURN_IF_ERROR(GetGuidValue(m_ApplicationEntry.Get(), kProfileIdValue, id));
+    reads.applicationProfiles.emplace(m_ApplicationName, id);
+    return kErr_None;
 }
 
 EErrorCode CStreamSettings::ClearModifiedSettings(EAudioGraphSettingDevice device, EAudioGraphSettingClass settingClass)
@@ -222,8 +254,10 @@ EErrorCode CStreamSettings::OpenKeys()
 
     CRegistryKey root;
     RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), {}, root));
-    RETURN_IF_ERROR(OpenSubKey(root.Get(), kApplicationsKey, m_Applications));
-    return OpenSubKey(root.Get(), kStreamsKey, m_Streams);
+    auto keys = std::make_shared<StreamKeys>();
+    m_Keys = keys;
+    RETURN_IF_ERROR(OpenSubKey(root.Get(), kApplicationsKey, keys->applications));
+    return OpenSubKey(root.Get(), kStreamsKey, keys->streams);
 }
 
 EErrorCode CStreamSettings::CreateStreamKey(CRegistryKey& key)
@@ -231,7 +265,7 @@ EErrorCode CStreamSettings::CreateStreamKey(CRegistryKey& key)
     for (;; ++m_StreamNumber)
     {
         const EErrorCode code =
-            CreateSubKey(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), REG_OPTION_VOLATILE, key);
+            CreateSubKey(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str(), REG_OPTION_VOLATILE, key);
         if (code != kErr_AlreadyExists)
         {
             return code;
@@ -251,7 +285,7 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
 
     m_ApplicationName = GetFileName(exeFullPath);
     RETURN_IF_ERROR(WriteSetting(kSet_StreamApplicationName, m_ApplicationName));
-    const EErrorCode created = CreateApplicationKey(GetProductId(), m_Applications.Get(),
+    const EErrorCode created = CreateApplicationKey(GetProductId(), GetApplicationsKey(),
                                                     {.exeName = m_ApplicationName, .exeFullPath = exeFullPath},
                                                     m_ApplicationEntry, m_ApplicationId);
     RETURN_IF_ERROR(AllowExisting(created));
@@ -271,7 +305,7 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
 void CStreamSettings::DeleteStreamKey()
 {
     m_Store.Close(); // Stops the threads that watch it.
-    RegDeleteKeyExW(m_Streams.Get(), GetKeyName(m_StreamNumber).c_str(), KEY_WOW64_64KEY, 0);
+    RegDeleteKeyExW(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str(), KEY_WOW64_64KEY, 0);
 }
 
 EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source)

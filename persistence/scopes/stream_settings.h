@@ -3,8 +3,17 @@
 #include "persistence/notification/notification_dispatcher.h"
 #include "persistence/scopes/scope_settings.h"
 
+#include <map>
+
 namespace AudioGraphSettings::Registry
 {
+
+// Streams and Applications, which every stream of a product uses.
+struct StreamKeys
+{
+    CRegistryKey streams;
+    CRegistryKey applications;
+};
 
 // One live audio stream: the volatile key Streams\<number>, with its own copy of every setting that applies to it and
 // the marks that tell its owner which to reload.
@@ -31,8 +40,9 @@ public:
     // Announces the end of the stream and deletes its key, however it was opened.
     void Destroy();
 
-    // A failure, running out of memory included, leaves the object closed.
-    EErrorCode Open(std::uint32_t streamNumber);
+    // A failure, running out of memory included, leaves the object closed. The stream manager hands its own keys to
+    // the streams that it opens; without both, a stream opens its own.
+    EErrorCode Open(std::uint32_t streamNumber, std::shared_ptr<const StreamKeys> keys = {});
     void Close();
 
     std::uint32_t GetStreamId() const { return m_StreamNumber; }
@@ -44,6 +54,16 @@ public:
 
     // The profile that governs the stream now.
     EErrorCode GetProfileGUID(GUID& id) override;
+
+    // What that reads, kept for a walk over many streams: the choice of the global profile once for them all, and the
+    // profile of an application once for its streams. A read that fails is not kept, so each stream records its own.
+    struct ProfileReads
+    {
+        std::optional<bool> useGlobalProfile;
+        std::optional<GUID> globalProfile;
+        std::map<std::wstring, GUID> applicationProfiles;
+    };
+    EErrorCode GetProfileGUID(GUID& id, ProfileReads& reads);
 
     EErrorCode ClearModifiedSettings(EAudioGraphSettingDevice device, EAudioGraphSettingClass settingClass);
 
@@ -61,9 +81,11 @@ private:
     // The bodies of Create and Open. What they throw has undone their work on its way out.
     EErrorCode CreateStream(const std::wstring& productId, std::uint32_t firstStreamNumber,
                             std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
-    EErrorCode OpenStream(std::uint32_t streamNumber);
+    EErrorCode OpenStream(std::uint32_t streamNumber, std::shared_ptr<const StreamKeys> keys);
 
     EErrorCode OpenKeys();
+    HKEY GetStreamsKey() const { return m_Keys ? m_Keys->streams.Get() : nullptr; }
+    HKEY GetApplicationsKey() const { return m_Keys ? m_Keys->applications.Get() : nullptr; }
     EErrorCode CreateStreamKey(CRegistryKey& key);
     EErrorCode FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
     void DeleteStreamKey();
@@ -74,9 +96,8 @@ private:
     GUID m_ApplicationId = {};
     std::wstring m_ApplicationName;
 
-    CNotificationDispatcher m_Dispatcher;
-    CRegistryKey m_Streams;
-    CRegistryKey m_Applications;
+    CNotificationDispatcher m_Dispatcher; // Without a key in a stream that the stream manager opened: it sends nothing.
+    std::shared_ptr<const StreamKeys> m_Keys;
     CRegistryKey m_ApplicationEntry;
 
     bool m_VisibilityDone = false;

@@ -78,6 +78,29 @@ TEST_F(NotificationDispatcher, TwoSendsWithEqualCounterReadingsBothArrive)
     }
 }
 
+// The dispatcher lists the clients again only after one came or went.
+TEST_F(NotificationDispatcher, AClientThatComesOrGoesBetweenTwoSendsIsSeenByTheSecond)
+{
+    m_Dispatcher.ProfileAdded(kSubject);
+    EXPECT_THAT(m_First.TakeEvents(), ElementsAre(m_Event));
+    EXPECT_THAT(m_Second.TakeEvents(), ElementsAre(m_Event));
+
+    std::optional<CRawClient> third;
+    const CRawClient& added = third.emplace(m_Tree.Clients());
+    m_Dispatcher.ProfileAdded(kSubject);
+    for (const CRawClient* client : {&m_First, &m_Second, &added})
+    {
+        EXPECT_THAT(client->TakeEvents(), ElementsAre(m_Event)) << client->Name();
+    }
+
+    third.reset();
+    const CLogCapture log;
+    m_Dispatcher.ProfileAdded(kSubject);
+    EXPECT_THAT(log.Entries(), IsEmpty());
+    EXPECT_THAT(m_First.TakeEvents(), ElementsAre(m_Event));
+    EXPECT_THAT(m_Second.TakeEvents(), ElementsAre(m_Event));
+}
+
 // Keys are listed in the order of their names, and "0" stands before every counter reading.
 TEST_F(NotificationDispatcher, AClientGetsAnEventOnceWhileOthersComeAndGo)
 {

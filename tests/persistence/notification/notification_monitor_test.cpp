@@ -309,9 +309,11 @@ TEST_F(NotificationMonitor, CallsEveryRegistrationInOrderEvenAfterOneThrows)
 
 TEST_F(NotificationMonitor, DeliversWhatWasSentBeforeItsThreadBeganToWatch)
 {
+    // The sender, on this thread, watches the list of clients.
     const CSignal sent;
+    const DWORD sender = GetCurrentThreadId();
     const CImportHook hook(IMPORT(RegNotifyChangeKeyValue), [&](auto original, auto... arguments) {
-        EXPECT_TRUE(sent.Wait());
+        EXPECT_TRUE(GetCurrentThreadId() == sender || sent.Wait());
         return original(arguments...);
     });
     Start();

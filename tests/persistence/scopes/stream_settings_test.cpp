@@ -290,10 +290,14 @@ TEST_F(StreamSettings, AWriteThatAnswersTheAnnouncementReachesTheOwner)
 
 TEST_F(StreamSettings, AWriteUnderAMarkThatIsAboutToBeClearedReachesTheOwner)
 {
+    // The watcher's, which waits for values. The announcement watches for keys.
     std::atomic<HANDLE> changeEvent = nullptr;
     const CImportHook watch(IMPORT(RegNotifyChangeKeyValue),
                             [&](auto original, HKEY key, BOOL subtree, DWORD filter, HANDLE event, BOOL async) {
-                                changeEvent = event;
+                                if ((filter & REG_NOTIFY_CHANGE_LAST_SET) != 0)
+                                {
+                                    changeEvent = event;
+                                }
                                 return original(key, subtree, filter, event, async);
                             });
 
