@@ -39,6 +39,8 @@ protected:
         m_Tree.AddEqPreset(L"Flat", {});
     }
 
+    AudioGraphSettings::CApplicationManager& Choice() const { return *m_State->applications; }
+
     // The waits of the library that ran out while the change was made.
     std::vector<DWORD> WaitsThatRanOut(const std::function<HRESULT()>& change) const
     {
@@ -76,6 +78,14 @@ TEST_F(StoreWrites, EachChangeOfTheStreamsWaitsForTheMutexOnceAndThenGoesOnWitho
         {"a profile's reset", [&] { return Profile(m_Music)->Reset(); }, 1},
         {"a preset", [&] { return Profile(m_Music)->SetCurrentEqPreset(CBstr(L"Flat")); }, 10},
         {"an import", [&] { return ProfileStore(m_Music)->ImportFromFile(CBstr(file.Path())); }, 1},
+        {"an application's profile", [&] { return Application(m_Game)->SetProfile(Profile(m_Music).Get()); }, 1},
+        {"the use of the global profile", [&] { return ErrorCodeToHResult(Choice().SetUseGlobalProfile(true)); }, 1},
+        {"the global profile",
+         [&] {
+             bool changed = false;
+             return ErrorCodeToHResult(Choice().SetGlobalProfile(*Profile(m_Music).Get(), changed));
+         },
+         1},
     };
     for (const auto& [name, change, writes] : changes)
     {
