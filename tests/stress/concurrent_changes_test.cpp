@@ -55,7 +55,7 @@ const Race kRaces[] = {
          return [=](DWORD round) { return setting->SetFloatSetting(ValueOf(writer, round)); };
      },
      [](const CSettingsRoot&) {}},
-    {"ProfileChoices", 50,
+    {"ProfileChoices", 100,
      [](const ComPtr<ICVControl>& control, DWORD writer) -> Step {
          const auto application = Get(control, &ICVControl::OpenApplication, CBstr(kApplication));
          const auto profile = Get(control, &ICVControl::OpenProfile, kChoices[writer]);
