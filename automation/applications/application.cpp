@@ -84,6 +84,7 @@ HRESULT CCVApplication::SetProfile(ICVProfile* pProfile)
         {
             return S_OK;
         }
+        auto hold = HoldStoreWrites(manager.GetRoute().get());
         RETURN_IF_ERROR(m_Settings->SetProfileGUID(profileId));
 
         bool useGlobalProfile = false;
@@ -92,6 +93,7 @@ HRESULT CCVApplication::SetProfile(ICVProfile* pProfile)
         {
             manager.GetRoute()->streams->ApplyProfileToApplication(profileId, m_Id);
         }
+        hold.reset();
         manager.GetRoute()->dispatcher->ApplicationChanged(m_Id);
         return S_OK;
     });

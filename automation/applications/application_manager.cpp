@@ -119,6 +119,7 @@ EErrorCode CApplicationManager::GetUseGlobalProfile(bool& use) const
 
 EErrorCode CApplicationManager::SetUseGlobalProfile(bool use)
 {
+    const auto hold = HoldStoreWrites(m_Route.get());
     RETURN_IF_ERROR(SetDwValue(m_Key.Get(), Registry::kUseGlobalProfileValue, use ? 1 : 0));
     m_Route->streams->ApplyCurrentProfileSettings();
     return kErr_None;
@@ -148,6 +149,7 @@ EErrorCode CApplicationManager::SetGlobalProfile(ICVProfile& profile, bool& chan
         return kErr_None;
     }
 
+    const auto hold = HoldStoreWrites(m_Route.get());
     RETURN_IF_ERROR(SetStringValue(m_Key.Get(), Registry::kGlobalProfileIdValue, id));
     changed = true;
     bool inUse = false;

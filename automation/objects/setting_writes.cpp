@@ -12,6 +12,7 @@ using namespace Com;
 template <class Value>
 EErrorCode CCVSetting::InternalWriteSetting(const ChangeRoute* route, Value value, bool changed)
 {
+    auto hold = HoldStoreWrites(route);
     RETURN_IF_ERROR(m_Store.values->WriteSetting(m_Traits.id, value));
     if (!route)
     {
@@ -27,6 +28,7 @@ EErrorCode CCVSetting::InternalWriteSetting(const ChangeRoute* route, Value valu
         return kErr_None;
     }
     route->streams->WriteSetting(m_Traits.source, scopeId, m_Traits.id, value);
+    hold.reset();
     if (changed)
     {
         route->AnnounceSetting(m_Traits.source, scopeId, m_Traits.id);

@@ -110,7 +110,10 @@ HRESULT CCVStore::ImportFromFile(BSTR szPath)
         {
             return E_UNEXPECTED;
         }
+        // Between another writer's store and its streams, the import would leave them apart.
+        auto hold = HoldStoreWrites(route.get());
         const EErrorCode imported = m_Context.values->ImportSettings(Common::OrEmpty(szPath));
+        hold.reset();
         RETURN_IF_ERROR(AnnounceEverySetting(route.get()));
         return imported;
     });

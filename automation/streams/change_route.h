@@ -3,6 +3,7 @@
 #include "automation/streams/stream_manager.h"
 
 #include <memory>
+#include <optional>
 
 namespace AudioGraphSettings
 {
@@ -32,6 +33,17 @@ struct ChangeRoute
         }
     }
 };
+
+// Taken before a change is stored, and let go once it is in the streams, before it is announced: no other change of the
+// product, in any process, comes between the two. A store without a route governs no stream, and takes nothing.
+inline std::optional<Registry::CProductMutex::CHold> HoldStoreWrites(const ChangeRoute* route)
+{
+    if (!route)
+    {
+        return std::nullopt;
+    }
+    return std::optional<Registry::CProductMutex::CHold>(std::in_place, route->streams->GetStoreWriteMutex());
+}
 
 inline bool IsComplete(const std::shared_ptr<ChangeRoute>& route)
 {

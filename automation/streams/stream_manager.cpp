@@ -46,7 +46,8 @@ EErrorCode CStreamManager::Initialize(const std::wstring& productId, std::shared
 }
 
 CStreamManager::CStreamManager(std::wstring productId)
-    : m_ProductId(std::move(productId)), m_MarksMutex(std::make_shared<Registry::CMarksMutex>(m_ProductId))
+    : m_ProductId(std::move(productId)), m_MarksMutex(std::make_shared<Registry::CMarksMutex>(m_ProductId)),
+      m_StoreWriteMutex(m_ProductId)
 {
 }
 

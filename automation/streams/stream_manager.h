@@ -2,6 +2,7 @@
 
 #include "foundation/critical_section.h"
 #include "foundation/log.h"
+#include "persistence/engine/store_write_mutex.h"
 #include "persistence/scopes/stream_settings.h"
 
 #include <functional>
@@ -71,6 +72,9 @@ public:
         });
     }
 
+    // Shared with every process of the product. Taken before the lock.
+    Registry::CProductMutex& GetStoreWriteMutex() { return m_StoreWriteMutex; }
+
     // In ascending order of their numbers, with the lock held throughout.
     void ForEachStream(const std::function<void(Registry::CStreamSettings&)>& visit);
 
@@ -81,6 +85,7 @@ private:
 
     const std::wstring m_ProductId;
     const std::shared_ptr<Registry::CMarksMutex> m_MarksMutex;
+    Registry::CStoreWriteMutex m_StoreWriteMutex;
     std::shared_ptr<const Registry::StreamKeys> m_Keys = std::make_shared<Registry::StreamKeys>();
     CCriticalSection m_Lock; // Guards what follows, and every call into a stream.
     std::map<std::uint32_t, std::unique_ptr<Registry::CStreamSettings>> m_Streams;

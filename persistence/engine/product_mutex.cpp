@@ -1,4 +1,4 @@
-#include "persistence/engine/marks_mutex.h"
+#include "persistence/engine/product_mutex.h"
 
 #include <sddl.h>
 
@@ -18,7 +18,7 @@ constexpr wchar_t kDescriptor[] = L"D:(A;;0x100001;;;IU)(A;;0x100001;;;LS)(A;;0x
 
 } // namespace
 
-CMarksMutex::CHold::~CHold()
+CProductMutex::CHold::~CHold()
 {
     if (m_Taken)
     {
@@ -27,7 +27,7 @@ CMarksMutex::CHold::~CHold()
     }
 }
 
-std::wstring CMarksMutex::GetName(const std::wstring& productId)
+std::wstring CProductMutex::GetName(const std::wstring& purpose, const std::wstring& productId)
 {
     // The names of keys ignore case, and the names of mutexes do not.
     std::wstring product = productId;
@@ -35,20 +35,20 @@ std::wstring CMarksMutex::GetName(const std::wstring& productId)
     LCMapStringW(LOCALE_INVARIANT, LCMAP_UPPERCASE, productId.data(), length, product.data(), length);
 
     // Global, since the owner of a stream is a service in another session.
-    return L"Global\\CorvaneFXB.Marks." + product;
+    return L"Global\\CorvaneFXB." + purpose + L'.' + product;
 }
 
-CMarksMutex::CMarksMutex(const std::wstring& productId)
+CProductMutex::CProductMutex(const std::wstring& purpose, const std::wstring& productId)
 {
     CLocalMemory descriptor;
     if (ConvertStringSecurityDescriptorToSecurityDescriptorW(kDescriptor, SDDL_REVISION_1, descriptor.Put(), nullptr))
     {
         SECURITY_ATTRIBUTES attributes = {sizeof(attributes), descriptor.Get(), FALSE};
-        m_Mutex.Reset(CreateMutexExW(&attributes, GetName(productId).c_str(), 0, kAccess));
+        m_Mutex.Reset(CreateMutexExW(&attributes, GetName(purpose, productId).c_str(), 0, kAccess));
     }
 }
 
-bool CMarksMutex::Take()
+bool CProductMutex::Take()
 {
     if (!m_Mutex || m_HoldingThread == GetCurrentThreadId())
     {

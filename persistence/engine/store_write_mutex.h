@@ -1,0 +1,22 @@
+#pragma once
+
+#include "persistence/engine/product_mutex.h"
+
+namespace AudioGraphSettings::Registry
+{
+
+// Held from a write into a store until the value is in every stream that the store governs. Without it, of two
+// writers of one setting the one that stores first can be the one that reaches a stream last, and the stream keeps a
+// value that no store holds.
+class CStoreWriteMutex final : public CProductMutex
+{
+public:
+    static std::wstring GetName(const std::wstring& productId) { return CProductMutex::GetName(kPurpose, productId); }
+
+    explicit CStoreWriteMutex(const std::wstring& productId) : CProductMutex(kPurpose, productId) {}
+
+private:
+    static constexpr wchar_t kPurpose[] = L"Writes";
+};
+
+} // namespace AudioGraphSettings::Registry
