@@ -7,6 +7,8 @@
 #include "tests/support/signal.h"
 #include "tests/support/temporary_file.h"
 
+#include <winternl.h>
+
 #include <cwctype>
 #include <functional>
 
@@ -18,6 +20,15 @@ namespace
 using testing::Each;
 
 constexpr wchar_t kBand[] = L"kSet_EQ1kHzGainDB";
+
+// The library also waits on events, without a time or with one that runs out by design.
+bool IsMutex(HANDLE handle)
+{
+    alignas(PUBLIC_OBJECT_TYPE_INFORMATION) std::byte buffer[512] = {};
+    const auto* type = reinterpret_cast<const PUBLIC_OBJECT_TYPE_INFORMATION*>(buffer);
+    return NT_SUCCESS(NtQueryObject(handle, ObjectTypeInformation, buffer, sizeof(buffer), nullptr)) &&
+           std::wstring_view(type->TypeName.Buffer, type->TypeName.Length / sizeof(wchar_t)) == L"Mutant";
+}
 
 // Takes the mutex that the library has made, by the name that peers know, and keeps it.
 PROCESS_ROLE(StoreWriteMutexHolder)
@@ -41,13 +52,13 @@ protected:
 
     AudioGraphSettings::CApplicationManager& Choice() const { return *m_State->applications; }
 
-    // The waits of the library that ran out while the change was made.
+    // The waits of the library for a mutex that ran out while the change was made.
     std::vector<DWORD> WaitsThatRanOut(const std::function<HRESULT()>& change) const
     {
         std::vector<DWORD> waits;
         const CImportHook hook(IMPORT(WaitForSingleObject), [&](auto original, HANDLE handle, DWORD milliseconds) {
             const DWORD result = original(handle, milliseconds);
-            if (result == WAIT_TIMEOUT)
+            if (result == WAIT_TIMEOUT && IsMutex(handle))
             {
                 waits.push_back(milliseconds);
             }
