@@ -1,6 +1,7 @@
 #include "persistence/notification/notification_dispatcher.h"
 
 #include "foundation/registry_helper.h"
+#include "foundation/scope_exit.h"
 
 using namespace Win32Helper::RegistryHelper;
 
@@ -135,13 +136,15 @@ bool CNotificationDispatcher::ListClients(std::vector<std::wstring>& names) cons
     const CScopedLock lock(known.lock);
     if (!known.watch.IsQuiet())
     {
-        // Armed before the walk, so that a key which comes or goes during it makes the next send walk again.
+        // Armed before the walk, so that a key which comes or goes during it makes the next send walk again. A walk
+        // that fails or runs out of memory may leave the names partly listed: then the next send walks again too.
         std::ignore = known.watch.Arm(m_Clients.Get());
+        CScopeExit disarm([&] { known.watch.Disarm(); });
         if (SnapshotSubKeyNames(m_Clients.Get(), known.names) != ERROR_SUCCESS)
         {
-            known.watch.Disarm();
             return false;
         }
+        disarm.Dismiss();
     }
     names = known.names;
     return true;

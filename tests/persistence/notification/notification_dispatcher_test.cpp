@@ -101,6 +101,23 @@ TEST_F(NotificationDispatcher, AClientThatComesOrGoesBetweenTwoSendsIsSeenByTheS
     EXPECT_THAT(m_Second.TakeEvents(), ElementsAre(m_Event));
 }
 
+TEST_F(NotificationDispatcher, ASendThatRunsOutOfMemoryLeavesTheNextToListTheClientsAgain)
+{
+    {
+        const CLogCapture log;
+        const CImportHook noMemory(IMPORT(malloc), [failed = false](auto original, size_t size) mutable {
+            return std::exchange(failed, true) ? original(size) : nullptr;
+        });
+        m_Dispatcher.ProfileAdded(kSubject);
+        EXPECT_THAT(log.Entries(), ElementsAre(testing::HasSubstr(L"Error 1 ")));
+    }
+    EXPECT_THAT(m_First.TakeEvents(), IsEmpty());
+
+    m_Dispatcher.ProfileAdded(kSubject);
+    EXPECT_THAT(m_First.TakeEvents(), ElementsAre(m_Event));
+    EXPECT_THAT(m_Second.TakeEvents(), ElementsAre(m_Event));
+}
+
 // Keys are listed in the order of their names, and "0" stands before every counter reading.
 TEST_F(NotificationDispatcher, AClientGetsAnEventOnceWhileOthersComeAndGo)
 {
