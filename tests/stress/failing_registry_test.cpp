@@ -118,7 +118,10 @@ void Sweep(const CFailingRegistry::Calls& calls, Run&& run)
     ASSERT_THAT(indices, testing::Not(IsEmpty()));
     std::printf("Failing %zu of %zu calls.\n", indices.size(), calls.size());
 
-    SCOPED_TRACE("In the sweep"); // GoogleTest opens a handle for its first trace.
+    // GoogleTest opens a handle for its first trace, and the system one for the first failure that GoogleTest writes to
+    // the debugger output. Neither is ours.
+    SCOPED_TRACE("In the sweep");
+    OutputDebugStringA("");
     const std::size_t handles = CountHandles();
     for (const std::size_t index : indices)
     {
@@ -146,10 +149,17 @@ protected:
             const Objects objects = {CreateControl(m_Tree)};
             EXPECT_TRUE(m_Watchers.WaitFor(1));
             m_Registry.Start(failing);
+
+            // So that the watcher makes the same calls in each run, it wakes only once the operation has written all
+            // that it sends, and the run ends only once it sleeps again. Each event that it deletes wakes it once more,
+            // and one that a handler sends can come after IsAllDelivered has looked at its kind.
+            m_Watchers.Hold();
             outcome.result = GetParam().run(objects);
+            m_Watchers.Release();
 
             // A failure can leave an event half written or unread, but the one at hand is handled to its end.
-            EXPECT_TRUE(WaitUntil([&] { return m_Registry.HasFailed() || m_Tree.IsAllDelivered(); }));
+            EXPECT_TRUE(WaitUntil(
+                [&] { return m_Registry.HasFailed() || (m_Tree.IsAllDelivered() && m_Watchers.Count() == 1); }));
             outcome.calls = m_Registry.Stop();
         }
         outcome.tree = m_Tree.Restore();
@@ -158,7 +168,7 @@ protected:
 
     const CApartment m_Apartment;
     const CFurnishedTree m_Tree;
-    const CIdleThreads m_Watchers{ServerModule()};
+    CIdleThreads m_Watchers{ServerModule()};
     CFailingRegistry m_Registry{GetParam().threads};
     const CImportHook m_FixedGuid{ServerModule(), IMPORT(UuidCreate), [](auto, GUID* id) {
                                       *id = kNew;
