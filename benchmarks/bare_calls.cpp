@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cwctype>
 
 using namespace Testing;
 
@@ -35,6 +36,12 @@ void SetNumber(HKEY key, const wchar_t* name, DWORD number)
     RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
 }
 
+HANDLE OpenWritesMutex(std::wstring product)
+{
+    std::ranges::transform(product, product.begin(), std::towupper);
+    return CreateMutexW(nullptr, FALSE, (L"Global\\CorvaneFXB.Writes." + product).c_str());
+}
+
 HKEY Open(HKEY parent, const wchar_t* name)
 {
     HKEY key = nullptr;
@@ -62,7 +69,8 @@ void ForEachSubKey(HKEY key, Visit&& visit)
 
 CBareSetting::CBareSetting(const CSettingsTree& tree)
     : m_ProfileId(GuidText(tree.DefaultProfile())), m_Store(tree.ProfileStore(tree.DefaultProfile())),
-      m_Applications(tree.Key(L"Applications")), m_Entry(tree.Application(L"Default")), m_Clients(tree.Clients())
+      m_Applications(tree.Key(L"Applications")), m_Entry(tree.Application(L"Default")), m_Clients(tree.Clients()),
+      m_Writes(OpenWritesMutex(tree.ProductId()))
 {
     for (const std::wstring& number : tree.Key(L"Streams").SubKeys())
     {
@@ -85,6 +93,7 @@ void CBareSetting::Read() const
 void CBareSetting::Write(float value) const
 {
     Read();
+    WaitForSingleObject(m_Writes.Get(), INFINITE);
     Record();
     SetNumber(m_Store.Get(), kSettingName, std::bit_cast<DWORD>(value));
     // What decides the profile of the streams, which are all of one application.
@@ -99,6 +108,7 @@ void CBareSetting::Write(float value) const
         SetNumber(stream.Get(), kSettingName, std::bit_cast<DWORD>(value));
         QueryValue(stream.Get(), L"ModifiedRender");
     }
+    ReleaseMutex(m_Writes.Get());
     Announce();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/handles.h"
 #include "tests/support/settings_tree.h"
 
 #include <functional>
@@ -7,7 +8,8 @@
 #include <thread>
 
 // The yardstick: the platform calls that the registry layout, the protocol and the log demand for a piece of work,
-// and nothing else. No result is checked, no text is formatted or parsed, and no lock is taken.
+// and nothing else. No result is checked, no text is formatted or parsed, and no lock is taken but the mutex that
+// writers of a product share.
 namespace Benchmark
 {
 
@@ -32,6 +34,7 @@ private:
     const Testing::CRawKey m_Entry;
     const Testing::CRawKey m_Clients;
     std::vector<Testing::CRawKey> m_Streams;
+    const CHandle m_Writes; // Held from the store to the last stream.
 
     // Listed at the first announcement. A watch would tell when to list them again, and here nobody comes or goes.
     mutable std::optional<std::vector<std::wstring>> m_ClientNames;
