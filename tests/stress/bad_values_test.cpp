@@ -139,6 +139,20 @@ void ExpectReadAsAllowed(AudioGraphSettings::ASettingValues& values, EAudioGraph
     std::vector<Element> read(1);
     AudioGraphSettings::ArrayBuffer<Element> buffer = {read.data(), 0};
     EErrorCode code = values.ReadSetting(id, buffer);
+
+    // Only a value that can be read asks for room: for what it holds at least, and no more than its data takes.
+    const std::size_t elements = expected ? expected->size() / sizeof(Element) : 0;
+    if (!expected || elements > 0)
+    {
+        EXPECT_EQ(code == kErr_OutOfBounds, expected.has_value()) << sizeof(Element) << "-byte elements";
+    }
+    if (code == kErr_OutOfBounds)
+    {
+        EXPECT_THAT(buffer.count,
+                    testing::AllOf(testing::Ge(elements),
+                                   testing::Le((data.bytes.size() + sizeof(Element) - 1) / sizeof(Element))))
+            << sizeof(Element) << "-byte elements";
+    }
     if (code == kErr_OutOfBounds && buffer.count * sizeof(Element) <= kMostBytes)
     {
         read.assign(buffer.count + 1, {});
