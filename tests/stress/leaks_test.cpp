@@ -1,5 +1,6 @@
 // A host lives for months, and makes and releases controls as it pleases, on threads that come and go.
 
+#include "foundation/thread.h"
 #include "persistence/scopes/stream_settings.h"
 #include "tests/stress/furnished_tree.h"
 #include "tests/stress/process_resources.h"
@@ -8,8 +9,6 @@
 #include "tests/support/temporary_file.h"
 
 #include <gmock/gmock.h>
-
-#include <thread>
 
 namespace Testing
 {
@@ -83,10 +82,18 @@ TEST_P(Leaks, HandlesThreadsAndHeapComeBack)
 {
     const CApartment apartment;
     const CFurnishedTree tree;
+    // Not a std::thread: when its start meets its join, the lock of the test program's thread library makes an event,
+    // once, and keeps it.
+    const auto run = [&] {
+        GetParam().run(tree);
+        return DWORD{0};
+    };
     const auto repeat = [&](int rounds) {
         for (int round = 0; round < rounds && !HasFailure(); ++round)
         {
-            std::thread(GetParam().run, std::cref(tree)).join();
+            CThread thread;
+            EXPECT_EQ(thread.Start("Round", run), kErr_None);
+            thread.Join();
         }
     };
 

@@ -29,6 +29,11 @@ bool IsInUse(const PROCESS_HEAP_ENTRY& entry)
 // A new handle takes a free value, so those of a test stay low.
 std::size_t CountHandles()
 {
+    // GoogleTest writes each failure to the debugger output, and the library each record. The first narrow line there
+    // and the first wide one each open handles that the system keeps, so a failure would also look like a leak.
+    OutputDebugStringA("");
+    OutputDebugStringW(L"");
+
     constexpr ULONG kHighest = 0x1000;
 
     std::size_t count = 0;
