@@ -118,10 +118,7 @@ void Sweep(const CFailingRegistry::Calls& calls, Run&& run)
     ASSERT_THAT(indices, testing::Not(IsEmpty()));
     std::printf("Failing %zu of %zu calls.\n", indices.size(), calls.size());
 
-    // GoogleTest opens a handle for its first trace, and the system one for the first failure that GoogleTest writes to
-    // the debugger output. Neither is ours.
-    SCOPED_TRACE("In the sweep");
-    OutputDebugStringA("");
+    SCOPED_TRACE("In the sweep"); // GoogleTest opens a handle for its first trace.
     const std::size_t handles = CountHandles();
     for (const std::size_t index : indices)
     {
