@@ -105,7 +105,14 @@ CImportHook::~CImportHook()
     {
         m_Detour->replacement = nullptr;
         Patch(m_Slots, m_Detour->original);
-        EXPECT_TRUE(WaitUntil([this] { return m_Detour->callsInside == 0; })) << "a thread is still inside the hook";
+        const bool left = WaitUntil([this] { return m_Detour->callsInside == 0; });
+        EXPECT_TRUE(left) << "a thread is still inside the hook";
+        if (!left)
+        {
+            // That call may yet come back through its replacement, and through the module.
+            m_Detour->stranded.push_back(std::move(m_Replacement));
+            return;
+        }
         FreeLibrary(m_Module);
     }
 }

@@ -35,7 +35,8 @@ struct Detour
     void* original = nullptr;
     std::atomic<void*> replacement = nullptr;
     std::atomic<int> callsInside = 0;
-    DWORD insideSlot = TlsAlloc(); // Set on a thread while it runs the replacement.
+    DWORD insideSlot = TlsAlloc();               // Set on a thread while it runs the replacement.
+    std::vector<std::shared_ptr<void>> stranded; // Replacements that a call was still inside when their hook ended.
 };
 
 // One call that arrived at a detour.
@@ -68,7 +69,9 @@ std::vector<std::string> ImportsOf(HMODULE module);
 //     });
 //
 // Calls that the replacement itself causes are not redirected, so it may use the fixtures and the library. The
-// destructor waits for the calls that are inside: stop a thread that blocks in the function before that.
+// destructor waits for the calls that are inside: stop a thread that blocks in the function before that. A replacement
+// that a call is still inside at the deadline is kept, with what it owns; what it only refers to may be gone by the
+// time that call comes out.
 class CImportHook
 {
 public:

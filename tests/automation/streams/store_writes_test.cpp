@@ -4,6 +4,7 @@
 #include "tests/automation/loaded_product.h"
 #include "tests/support/child_process.h"
 #include "tests/support/import_hook.h"
+#include "tests/support/journal.h"
 #include "tests/support/signal.h"
 #include "tests/support/temporary_file.h"
 
@@ -11,6 +12,7 @@
 
 #include <cwctype>
 #include <functional>
+#include <memory>
 
 namespace Testing
 {
@@ -53,19 +55,27 @@ protected:
     AudioGraphSettings::CApplicationManager& Choice() const { return *m_State->applications; }
 
     // The waits of the library for a mutex that ran out while the change was made.
-    std::vector<DWORD> WaitsThatRanOut(const std::function<HRESULT()>& change) const
+    //
+    // Nothing here calls on GoogleTest while the hook is in place: its first trace or failure on a thread starts a
+    // thread of its own, which waits in WaitForSingleObject until that thread ends, and so would never leave the hook.
+    std::vector<DWORD> WaitsThatRanOut(const std::function<HRESULT()>& change, const char* name = "") const
     {
-        std::vector<DWORD> waits;
-        const CImportHook hook(IMPORT(WaitForSingleObject), [&](auto original, HANDLE handle, DWORD milliseconds) {
+        const auto waits = std::make_shared<CJournal<DWORD>>();
+        const auto record = [waits](auto original, HANDLE handle, DWORD milliseconds) {
             const DWORD result = original(handle, milliseconds);
             if (result == WAIT_TIMEOUT && IsMutex(handle))
             {
-                waits.push_back(milliseconds);
+                waits->Add(milliseconds);
             }
             return result;
-        });
-        EXPECT_EQ(change(), S_OK);
-        return waits;
+        };
+        HRESULT result = E_FAIL;
+        {
+            const CImportHook hook(IMPORT(WaitForSingleObject), record);
+            result = change();
+        }
+        EXPECT_EQ(result, S_OK) << name;
+        return waits->Take();
     }
 };
 
@@ -100,10 +110,9 @@ TEST_F(StoreWrites, EachChangeOfTheStreamsWaitsForTheMutexOnceAndThenGoesOnWitho
     };
     for (const auto& [name, change, writes] : changes)
     {
-        SCOPED_TRACE(name);
-        const std::vector<DWORD> waits = WaitsThatRanOut(change);
-        EXPECT_EQ(waits.size(), writes);
-        EXPECT_THAT(waits, Each(0u)) << "none waits once a wait has run out";
+        const std::vector<DWORD> waits = WaitsThatRanOut(change, name);
+        EXPECT_EQ(waits.size(), writes) << name;
+        EXPECT_THAT(waits, Each(0u)) << name << ": none waits once a wait has run out";
     }
 }
 
