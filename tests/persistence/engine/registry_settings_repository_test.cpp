@@ -88,25 +88,37 @@ protected:
             for (const std::size_t capacity : {0, 2, 3, 8})
             {
                 SCOPED_TRACE(testing::Message() << kSize << "-byte elements, " << form << ", capacity " << capacity);
+                CLogCapture log;
                 std::vector<Element> read;
-                const EErrorCode code = ReadOffering(capacity, read);
+                bool asked = false;
+                const EErrorCode code = ReadOffering(capacity, read, asked);
                 EXPECT_EQ(code, expected ? kErr_None : kErr_CannotRead);
                 if (expected)
                 {
                     EXPECT_EQ(BytesOf(read), Bytes(data.begin(), data.begin() + *expected * kSize));
                 }
+                // Only the reader speaks: no buffer was too small for data that no buffer would take.
+                const std::wstring reader = kIsText ? L"ReadSetting" : L"ReadArraySetting";
+                const std::wstring record = L"AudioGraphSettings::CRegistrySettingsRepository::" + reader;
+                std::vector<std::wstring> records;
+                if (!expected || asked)
+                {
+                    records.push_back((expected ? L"10 " : L"6 ") + record);
+                }
+                EXPECT_EQ(log.TakeRecords(), records);
             }
         }
     }
 
     // Reads with the capacity given and, if that is too small, once more with the count asked for, which must do.
     template <class Element>
-    EErrorCode ReadOffering(std::size_t capacity, std::vector<Element>& read)
+    EErrorCode ReadOffering(std::size_t capacity, std::vector<Element>& read, bool& asked)
     {
         constexpr std::size_t kMostAsked = 16; // None of the values holds more.
         read.assign(capacity + 1, {});         // A text's terminator.
         ArrayBuffer<Element> buffer = {read.data(), capacity};
         EErrorCode code = m_Repository.ReadSetting(kId, buffer);
+        asked = code == kErr_OutOfBounds;
         if (code == kErr_OutOfBounds && buffer.count <= kMostAsked)
         {
             EXPECT_GT(buffer.count, capacity);
