@@ -88,7 +88,7 @@ EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<
     DWORD size = 0;
     if (length > text.count || !text.elements)
     {
-        RETURN_IF_ERROR(QueryCounted(kReadSetting, value, {}, size));
+        RETURN_IF_ERROR(QueryCounted(kReadSetting, value, {}, size, text.count));
         length = std::min(length, size / sizeof(wchar_t));
     }
     if (length > text.count || !text.elements)
@@ -98,7 +98,7 @@ EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<
     }
 
     const std::span buffer(text.elements, text.count + 1);
-    RETURN_IF_ERROR(QueryCounted(kReadSetting, value, std::as_writable_bytes(buffer), size));
+    RETURN_IF_ERROR(QueryCounted(kReadSetting, value, std::as_writable_bytes(buffer), size, text.count));
     const std::wstring_view stored(text.elements, size / sizeof(wchar_t));
     length = std::min(length, stored.size() - (stored.ends_with(L'\0') ? 1 : 0));
     text.elements[length] = L'\0';
@@ -119,7 +119,7 @@ EErrorCode CRegistrySettingsRepository::ReadArraySetting(EAudioGraphSetting id, 
     DWORD size = 0;
     if (needed > count)
     {
-        RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, value, {}, size));
+        RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, value, {}, size, count));
         needed = value.ElementsIn(size);
     }
     if (needed > count)
@@ -133,7 +133,7 @@ EErrorCode CRegistrySettingsRepository::ReadArraySetting(EAudioGraphSetting id, 
     }
 
     const std::span buffer(static_cast<std::byte*>(elements), needed * elementSize);
-    RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, value, buffer, size));
+    RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, value, buffer, size, count));
     count = size / elementSize;
     return kErr_None;
 }
@@ -154,7 +154,7 @@ EErrorCode CRegistrySettingsRepository::QueryData(const char* reader, const wcha
 }
 
 EErrorCode CRegistrySettingsRepository::QueryCounted(const char* reader, const CountedValue& value,
-                                                     std::span<std::byte> buffer, DWORD& size)
+                                                     std::span<std::byte> buffer, DWORD& size, std::size_t& count)
 {
     // The helper would record data longer than the count allows as a buffer too small, which no buffer is for it.
     DWORD kind = REG_BINARY;
@@ -164,15 +164,38 @@ EErrorCode CRegistrySettingsRepository::QueryCounted(const char* reader, const C
     const bool isBinary = kind == REG_BINARY && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA);
     if (isBinary && stored > std::size_t{value.count} * value.elementSize)
     {
-        return Common::Error::Report(reader, kErr_CannotRead);
+        return LookAgain(reader, value, stored, count);
     }
     if (isBinary && status == ERROR_SUCCESS)
     {
         size = stored;
         return kErr_None;
     }
-    // Any other answer is the helper's to give and to record.
-    return QueryData(reader, value.name, buffer, size);
+    // Any other answer is the helper's to give and to record. Data that has grown since the reader learnt its size
+    // asks for room for what it holds now.
+    const EErrorCode code = QueryData(reader, value.name, buffer, size);
+    if (code == kErr_OutOfBounds && isBinary)
+    {
+        count = value.ElementsIn(stored);
+    }
+    return code;
+}
+
+EErrorCode CRegistrySettingsRepository::LookAgain(const char* reader, const CountedValue& value, DWORD size,
+                                                  std::size_t& count)
+{
+    DWORD countNow = 0;
+    RETURN_IF_ERROR(QueryNumber(reader, value.countName.c_str(), countNow));
+    DWORD sizeNow = 0;
+    RETURN_IF_ERROR(QueryData(reader, value.name, {}, sizeNow));
+    if (countNow == value.count && sizeNow == size)
+    {
+        return Common::Error::Report(reader, kErr_CannotRead);
+    }
+
+    // Room for the data of either value, so that the next read can take whichever it finds.
+    count = value.ElementsIn(std::max(size, sizeNow));
+    return Common::Error::Report(reader, kErr_OutOfBounds);
 }
 
 EErrorCode CRegistrySettingsRepository::Require(const char* reader, EErrorCode code, const std::optional<DWORD>& stored,

@@ -3,10 +3,13 @@
 #include "tests/support/failing_writes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/settings_tree.h"
+#include "tests/support/waiting.h"
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <numeric>
+#include <thread>
 
 using namespace AudioGraphSettings;
 using testing::ElementsAre;
@@ -129,6 +132,43 @@ protected:
         }
         read.resize(code == kErr_None ? buffer.count : 0);
         return code;
+    }
+
+    // Another thread rewrites the value once during each of many reads, as a second writer does: the count, then the
+    // data. It grows each time, so that a read that finds data longer than its count finds another count when it looks
+    // again. (Data that shrinks would pass through what a damaged value looks like, for as long as its writer waits
+    // between its two writes.) Every read must end with the value before the write or the value after it.
+    template <class Value>
+    void ExpectWholeReadsWhileRewritten(typename Value::value_type element)
+    {
+        constexpr std::size_t kReads = 3000;
+        const auto written = [&](std::size_t writes) { return Value(writes + 1, element); };
+        ASSERT_EQ(m_Repository.WriteSetting(kId, written(0)), kErr_None);
+
+        const CHandle go(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        const CHandle done(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        std::jthread writer([&] {
+            CRegistrySettingsRepository repository(m_Key.Get());
+            for (std::size_t writes = 1; writes <= kReads && WaitForHandle(go.Get()); ++writes)
+            {
+                EXPECT_EQ(repository.WriteSetting(kId, written(writes)), kErr_None);
+                SetEvent(done.Get());
+            }
+        });
+
+        std::map<EErrorCode, std::size_t> codes;
+        std::size_t strangers = 0;
+        for (std::size_t writes = 1; writes <= kReads; ++writes)
+        {
+            SetEvent(go.Get());
+            Value value;
+            const EErrorCode code = ReadWholeSetting(m_Repository, kId, value);
+            ++codes[code];
+            strangers += code == kErr_None && value != written(writes - 1) && value != written(writes) ? 1 : 0;
+            ASSERT_TRUE(WaitForHandle(done.Get()));
+        }
+        EXPECT_EQ(codes, (std::map<EErrorCode, std::size_t>{{kErr_None, kReads}}));
+        EXPECT_EQ(strangers, 0u);
     }
 
     const CSettingsTree m_Tree;
@@ -264,6 +304,12 @@ TEST_F(RegistryRepository, DataBeyondItsCountCannotBeReadAndEveryCountAskedForDo
     ExpectEachCountedForm<float>();
     ExpectEachCountedForm<FltCouple>();
     ExpectEachCountedForm<ShortString>();
+}
+
+TEST_F(RegistryRepository, AValueBeingRewrittenIsReadWholeAndNeverFails)
+{
+    ExpectWholeReadsWhileRewritten<Bytes>(7);
+    ExpectWholeReadsWhileRewritten<std::wstring>(L'a');
 }
 
 TEST_F(RegistryRepository, AFailedWriteLeavesCountAndDataAsTheyWere)
