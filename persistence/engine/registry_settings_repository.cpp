@@ -81,15 +81,14 @@ EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<
 {
     const wchar_t* name = nullptr;
     RETURN_IF_ERROR(ReadSettingStorageName(id, name));
-    DWORD storedCount = 0;
-    RETURN_IF_ERROR(QueryNumber(kReadSetting, GetCountName(name).c_str(), storedCount));
-    const std::size_t counted = std::size_t{storedCount} * sizeof(wchar_t);
+    CountedValue value = {name, GetCountName(name), 0, sizeof(wchar_t)};
+    RETURN_IF_ERROR(QueryNumber(kReadSetting, value.countName.c_str(), value.count));
 
-    std::size_t length = storedCount > 0 ? storedCount - 1 : 0;
+    std::size_t length = value.count > 0 ? value.count - 1 : 0;
     DWORD size = 0;
     if (length > text.count || !text.elements)
     {
-        RETURN_IF_ERROR(QueryCounted(kReadSetting, name, {}, counted, size));
+        RETURN_IF_ERROR(QueryCounted(kReadSetting, value, {}, size, text.count));
         length = std::min(length, size / sizeof(wchar_t));
     }
     if (length > text.count || !text.elements)
@@ -99,7 +98,7 @@ EErrorCode CRegistrySettingsRepository::Read(EAudioGraphSetting id, ArrayBuffer<
     }
 
     const std::span buffer(text.elements, text.count + 1);
-    RETURN_IF_ERROR(QueryCounted(kReadSetting, name, std::as_writable_bytes(buffer), counted, size));
+    RETURN_IF_ERROR(QueryCounted(kReadSetting, value, std::as_writable_bytes(buffer), size, text.count));
     const std::wstring_view stored(text.elements, size / sizeof(wchar_t));
     length = std::min(length, stored.size() - (stored.ends_with(L'\0') ? 1 : 0));
     text.elements[length] = L'\0';
@@ -112,18 +111,16 @@ EErrorCode CRegistrySettingsRepository::ReadArraySetting(EAudioGraphSetting id, 
 {
     const wchar_t* name = nullptr;
     RETURN_IF_ERROR(ReadSettingStorageName(id, name));
-    DWORD storedCount = 0;
-    RETURN_IF_ERROR(QueryNumber(THIS_FUNCTION, GetCountName(name).c_str(), storedCount));
-
-    const std::size_t counted = storedCount * elementSize;
+    CountedValue value = {name, GetCountName(name), 0, elementSize};
+    RETURN_IF_ERROR(QueryNumber(THIS_FUNCTION, value.countName.c_str(), value.count));
 
     // A last element that the data cuts short is not handed out, but the buffer must take its bytes.
-    std::size_t needed = storedCount;
+    std::size_t needed = value.count;
     DWORD size = 0;
     if (needed > count)
     {
-        RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, name, {}, counted, size));
-        needed = (size + elementSize - 1) / elementSize;
+        RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, value, {}, size, count));
+        needed = value.ElementsIn(size);
     }
     if (needed > count)
     {
@@ -136,7 +133,7 @@ EErrorCode CRegistrySettingsRepository::ReadArraySetting(EAudioGraphSetting id, 
     }
 
     const std::span buffer(static_cast<std::byte*>(elements), needed * elementSize);
-    RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, name, buffer, counted, size));
+    RETURN_IF_ERROR(QueryCounted(THIS_FUNCTION, value, buffer, size, count));
     count = size / elementSize;
     return kErr_None;
 }
@@ -156,13 +153,49 @@ EErrorCode CRegistrySettingsRepository::QueryData(const char* reader, const wcha
     return Require(reader, code, stored, size);
 }
 
-EErrorCode CRegistrySettingsRepository::QueryCounted(const char* reader, const wchar_t* name,
-                                                     std::span<std::byte> buffer, std::size_t counted, DWORD& size)
+EErrorCode CRegistrySettingsRepository::QueryCounted(const char* reader, const CountedValue& value,
+                                                     std::span<std::byte> buffer, DWORD& size, std::size_t& count)
 {
-    const EErrorCode code = QueryData(reader, name, buffer, size);
-    // Data that does not fit a buffer with room for all that the count allows is longer than that.
-    const bool isLonger = code == kErr_None ? size > counted : code == kErr_OutOfBounds && buffer.size() >= counted;
-    return isLonger ? Common::Error::Report(reader, kErr_CannotRead) : code;
+    // The helper would record data longer than the count allows as a buffer too small, which no buffer is for it.
+    DWORD kind = REG_BINARY;
+    DWORD stored = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), MAXDWORD));
+    const LSTATUS status =
+        RegQueryValueExW(m_Key, value.name, nullptr, &kind, reinterpret_cast<BYTE*>(buffer.data()), &stored);
+    const bool isBinary = kind == REG_BINARY && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA);
+    if (isBinary && stored > std::size_t{value.count} * value.elementSize)
+    {
+        return LookAgain(reader, value, stored, count);
+    }
+    if (isBinary && status == ERROR_SUCCESS)
+    {
+        size = stored;
+        return kErr_None;
+    }
+    // Any other answer is the helper's to give and to record. Data that has grown since the reader learnt its size
+    // asks for room for what it holds now.
+    const EErrorCode code = QueryData(reader, value.name, buffer, size);
+    if (code == kErr_OutOfBounds && isBinary)
+    {
+        count = value.ElementsIn(stored);
+    }
+    return code;
+}
+
+EErrorCode CRegistrySettingsRepository::LookAgain(const char* reader, const CountedValue& value, DWORD size,
+                                                  std::size_t& count)
+{
+    DWORD countNow = 0;
+    RETURN_IF_ERROR(QueryNumber(reader, value.countName.c_str(), countNow));
+    DWORD sizeNow = 0;
+    RETURN_IF_ERROR(QueryData(reader, value.name, {}, sizeNow));
+    if (countNow == value.count && sizeNow == size)
+    {
+        return Common::Error::Report(reader, kErr_CannotRead);
+    }
+
+    // Room for the data of either value, so that the next read can take whichever it finds.
+    count = value.ElementsIn(std::max(size, sizeNow));
+    return Common::Error::Report(reader, kErr_OutOfBounds);
 }
 
 EErrorCode CRegistrySettingsRepository::Require(const char* reader, EErrorCode code, const std::optional<DWORD>& stored,

@@ -70,12 +70,31 @@ private:
     EErrorCode ReadNumber(EAudioGraphSetting id, DWORD& number);
     EErrorCode ReadArraySetting(EAudioGraphSetting id, void* elements, std::size_t elementSize, std::size_t& count);
 
+    // The data of an array or a text, and the count that was read beside it.
+    struct CountedValue
+    {
+        const wchar_t* name;
+        std::wstring countName;
+        DWORD count;
+        std::size_t elementSize;
+
+        // A last element that the data cuts short is one.
+        std::size_t ElementsIn(DWORD size) const { return (size + elementSize - 1) / elementSize; }
+    };
+
     // One registry value each. One that is not stored is recorded under the reader's name.
     EErrorCode QueryNumber(const char* reader, const wchar_t* name, DWORD& number);
     EErrorCode QueryData(const char* reader, const wchar_t* name, std::span<std::byte> buffer, DWORD& size);
-    // As QueryData, for data that may take counted bytes at most: any more cannot be read.
-    EErrorCode QueryCounted(const char* reader, const wchar_t* name, std::span<std::byte> buffer, std::size_t counted,
-                            DWORD& size);
+
+    // As QueryData, for data that may take the count's elements at most. Data that is longer is either between the two
+    // writes of another writer, who stores the count first, or damaged: LookAgain tells which. Count is the caller's
+    // and changes only with kErr_OutOfBounds.
+    EErrorCode QueryCounted(const char* reader, const CountedValue& value, std::span<std::byte> buffer, DWORD& size,
+                            std::size_t& count);
+    // Reads the count and the size once more. If neither has changed, the value cannot be read; else it was being
+    // rewritten, and kErr_OutOfBounds asks the caller to read it again with room for count elements. A writer that
+    // pauses between its two writes for longer than this second look leaves what a damaged value looks like.
+    EErrorCode LookAgain(const char* reader, const CountedValue& value, DWORD size, std::size_t& count);
     EErrorCode Require(const char* reader, EErrorCode code, const std::optional<DWORD>& stored, DWORD& out);
 
     const HKEY m_Key;

@@ -3,10 +3,13 @@
 #include "tests/support/failing_writes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/settings_tree.h"
+#include "tests/support/waiting.h"
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <numeric>
+#include <thread>
 
 using namespace AudioGraphSettings;
 using testing::ElementsAre;
@@ -88,25 +91,37 @@ protected:
             for (const std::size_t capacity : {0, 2, 3, 8})
             {
                 SCOPED_TRACE(testing::Message() << kSize << "-byte elements, " << form << ", capacity " << capacity);
+                CLogCapture log;
                 std::vector<Element> read;
-                const EErrorCode code = ReadOffering(capacity, read);
+                bool asked = false;
+                const EErrorCode code = ReadOffering(capacity, read, asked);
                 EXPECT_EQ(code, expected ? kErr_None : kErr_CannotRead);
                 if (expected)
                 {
                     EXPECT_EQ(BytesOf(read), Bytes(data.begin(), data.begin() + *expected * kSize));
                 }
+                // Only the reader speaks: no buffer was too small for data that no buffer would take.
+                const std::wstring reader = kIsText ? L"ReadSetting" : L"ReadArraySetting";
+                const std::wstring record = L"AudioGraphSettings::CRegistrySettingsRepository::" + reader;
+                std::vector<std::wstring> records;
+                if (!expected || asked)
+                {
+                    records.push_back((expected ? L"10 " : L"6 ") + record);
+                }
+                EXPECT_EQ(log.TakeRecords(), records);
             }
         }
     }
 
     // Reads with the capacity given and, if that is too small, once more with the count asked for, which must do.
     template <class Element>
-    EErrorCode ReadOffering(std::size_t capacity, std::vector<Element>& read)
+    EErrorCode ReadOffering(std::size_t capacity, std::vector<Element>& read, bool& asked)
     {
         constexpr std::size_t kMostAsked = 16; // None of the values holds more.
         read.assign(capacity + 1, {});         // A text's terminator.
         ArrayBuffer<Element> buffer = {read.data(), capacity};
         EErrorCode code = m_Repository.ReadSetting(kId, buffer);
+        asked = code == kErr_OutOfBounds;
         if (code == kErr_OutOfBounds && buffer.count <= kMostAsked)
         {
             EXPECT_GT(buffer.count, capacity);
@@ -117,6 +132,43 @@ protected:
         }
         read.resize(code == kErr_None ? buffer.count : 0);
         return code;
+    }
+
+    // Another thread rewrites the value once during each of many reads, as a second writer does: the count, then the
+    // data. It grows each time, so that a read that finds data longer than its count finds another count when it looks
+    // again. (Data that shrinks would pass through what a damaged value looks like, for as long as its writer waits
+    // between its two writes.) Every read must end with the value before the write or the value after it.
+    template <class Value>
+    void ExpectWholeReadsWhileRewritten(typename Value::value_type element)
+    {
+        constexpr std::size_t kReads = 3000;
+        const auto written = [&](std::size_t writes) { return Value(writes + 1, element); };
+        ASSERT_EQ(m_Repository.WriteSetting(kId, written(0)), kErr_None);
+
+        const CHandle go(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        const CHandle done(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+        std::jthread writer([&] {
+            CRegistrySettingsRepository repository(m_Key.Get());
+            for (std::size_t writes = 1; writes <= kReads && WaitForHandle(go.Get()); ++writes)
+            {
+                EXPECT_EQ(repository.WriteSetting(kId, written(writes)), kErr_None);
+                SetEvent(done.Get());
+            }
+        });
+
+        std::map<EErrorCode, std::size_t> codes;
+        std::size_t strangers = 0;
+        for (std::size_t writes = 1; writes <= kReads; ++writes)
+        {
+            SetEvent(go.Get());
+            Value value;
+            const EErrorCode code = ReadWholeSetting(m_Repository, kId, value);
+            ++codes[code];
+            strangers += code == kErr_None && value != written(writes - 1) && value != written(writes) ? 1 : 0;
+            ASSERT_TRUE(WaitForHandle(done.Get()));
+        }
+        EXPECT_EQ(codes, (std::map<EErrorCode, std::size_t>{{kErr_None, kReads}}));
+        EXPECT_EQ(strangers, 0u);
     }
 
     const CSettingsTree m_Tree;
@@ -252,6 +304,12 @@ TEST_F(RegistryRepository, DataBeyondItsCountCannotBeReadAndEveryCountAskedForDo
     ExpectEachCountedForm<float>();
     ExpectEachCountedForm<FltCouple>();
     ExpectEachCountedForm<ShortString>();
+}
+
+TEST_F(RegistryRepository, AValueBeingRewrittenIsReadWholeAndNeverFails)
+{
+    ExpectWholeReadsWhileRewritten<Bytes>(7);
+    ExpectWholeReadsWhileRewritten<std::wstring>(L'a');
 }
 
 TEST_F(RegistryRepository, AFailedWriteLeavesCountAndDataAsTheyWere)
