@@ -71,6 +71,7 @@ EErrorCode CStreamManager::AddStream(std::uint32_t number)
     }
     auto settings = std::make_unique<CStreamSettings>(m_ProductId, m_MarksMutex);
     RETURN_IF_ERROR(settings->Open(number, m_Keys));
+    m_Keys = settings->GetKeys(); // If the stream had to open keys of its own, they are newer, and serve the next too.
     m_Streams.emplace(number, std::move(settings));
     return kErr_None;
 }

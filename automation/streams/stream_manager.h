@@ -86,8 +86,8 @@ private:
     const std::wstring m_ProductId;
     const std::shared_ptr<Registry::CMarksMutex> m_MarksMutex;
     Registry::CStoreWriteMutex m_StoreWriteMutex;
-    std::shared_ptr<const Registry::StreamKeys> m_Keys = std::make_shared<Registry::StreamKeys>();
     CCriticalSection m_Lock; // Guards what follows, and every call into a stream.
+    std::shared_ptr<const Registry::StreamKeys> m_Keys = std::make_shared<Registry::StreamKeys>();
     std::map<std::uint32_t, std::unique_ptr<Registry::CStreamSettings>> m_Streams;
 
     // The numbers whose end was announced while their key existed, in the map yet or not. Either the owner is about to

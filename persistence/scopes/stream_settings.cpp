@@ -29,6 +29,14 @@ std::wstring GetFileName(std::wstring_view path)
     return std::wstring(path.substr(path.find_last_of(L"\\/") + 1));
 }
 
+// Records nothing: any failure leaves the key empty.
+CRegistryKey OpenSubKeyQuietly(HKEY parent, const std::wstring& name)
+{
+    HKEY opened = nullptr;
+    return CRegistryKey(RegOpenKeyExW(parent, name.c_str(), 0, kOpenAccess, &opened) == ERROR_SUCCESS ? opened
+                                                                                                      : nullptr);
+}
+
 } // namespace
 
 CStreamSettings::CStreamSettings(std::wstring productId, std::shared_ptr<CMarksMutex> marksMutex)
@@ -93,7 +101,8 @@ EErrorCode CStreamSettings::OpenStream(std::uint32_t streamNumber, std::shared_p
 {
     m_StreamNumber = streamNumber;
     CScopeExit close([this] { Close(); });
-    if (keys && keys->streams && keys->applications)
+    bool given = keys && keys->streams && keys->applications;
+    if (given)
     {
         m_Keys = std::move(keys);
     }
@@ -102,14 +111,14 @@ EErrorCode CStreamSettings::OpenStream(std::uint32_t streamNumber, std::shared_p
         RETURN_IF_ERROR(OpenKeys());
     }
     CRegistryKey key;
-    RETURN_IF_ERROR(OpenSubKey(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str(), key));
+    RETURN_IF_ERROR(OpenBelowKeys(given, &StreamKeys::streams, GetKeyName(m_StreamNumber), key));
     m_Store.Open(GetProductId(), std::move(key), EChangeTracking::Immediate, m_MarksMutex);
 
     std::wstring name;
     RETURN_IF_ERROR(ReadWholeSetting(*this, kSet_StreamApplicationName, name));
     m_ApplicationName = name.substr(0, name.find(L'\0'));
     RETURN_IF_ERROR(CheckKeyName(m_ApplicationName));
-    RETURN_IF_ERROR(OpenSubKey(GetApplicationsKey(), m_ApplicationName.c_str(), m_ApplicationEntry));
+    RETURN_IF_ERROR(OpenBelowKeys(given, &StreamKeys::applications, m_ApplicationName, m_ApplicationEntry));
     RETURN_IF_ERROR(GetGuidValue(m_ApplicationEntry.Get(), kAppIdValue, m_ApplicationId));
 
     close.Dismiss();
@@ -258,6 +267,23 @@ EErrorCode CStreamSettings::OpenKeys()
     m_Keys = keys;
     RETURN_IF_ERROR(OpenSubKey(root.Get(), kApplicationsKey, keys->applications));
     return OpenSubKey(root.Get(), kStreamsKey, keys->streams);
+}
+
+// Whatever kept the key from opening below the given keys, a stream without them would have recorded the same.
+EErrorCode CStreamSettings::OpenBelowKeys(bool& given, CRegistryKey StreamKeys::*parent, const std::wstring& name,
+                                          CRegistryKey& key)
+{
+    if (given)
+    {
+        key = OpenSubKeyQuietly(((*m_Keys).*parent).Get(), name);
+        if (key)
+        {
+            return kErr_None;
+        }
+        given = false;
+        RETURN_IF_ERROR(OpenKeys());
+    }
+    return OpenSubKey(((*m_Keys).*parent).Get(), name.c_str(), key);
 }
 
 EErrorCode CStreamSettings::CreateStreamKey(CRegistryKey& key)

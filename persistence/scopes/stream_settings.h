@@ -41,9 +41,13 @@ public:
     void Destroy();
 
     // A failure, running out of memory included, leaves the object closed. The stream manager hands its own keys to
-    // the streams that it opens; without both, a stream opens its own.
+    // the streams that it opens; without both, a stream opens its own. So it does, as if it had none, when a key below
+    // them does not open: an installer may have made Streams or Applications anew since.
     EErrorCode Open(std::uint32_t streamNumber, std::shared_ptr<const StreamKeys> keys = {});
     void Close();
+
+    // The keys that the open stream uses: those that it was given, or its own.
+    const std::shared_ptr<const StreamKeys>& GetKeys() const { return m_Keys; }
 
     std::uint32_t GetStreamId() const { return m_StreamNumber; }
     EErrorCode IsStreamPresent(bool& present) const;
@@ -84,6 +88,10 @@ private:
     EErrorCode OpenStream(std::uint32_t streamNumber, std::shared_ptr<const StreamKeys> keys);
 
     EErrorCode OpenKeys();
+    // Opens a key below Streams or Applications. Below keys that were given it records nothing; if it fails there,
+    // given becomes false and the stream opens keys of its own, below which it records what OpenSubKey records.
+    EErrorCode OpenBelowKeys(bool& given, CRegistryKey StreamKeys::*parent, const std::wstring& name,
+                             CRegistryKey& key);
     HKEY GetStreamsKey() const { return m_Keys ? m_Keys->streams.Get() : nullptr; }
     HKEY GetApplicationsKey() const { return m_Keys ? m_Keys->applications.Get() : nullptr; }
     EErrorCode CreateStreamKey(CRegistryKey& key);
@@ -96,7 +104,7 @@ private:
     GUID m_ApplicationId = {};
     std::wstring m_ApplicationName;
 
-    CNotificationDispatcher m_Dispatcher; // Without a key in a stream that the stream manager opened: it sends nothing.
+    CNotificationDispatcher m_Dispatcher; // Without a key in a stream that uses the given keys: it sends nothing.
     std::shared_ptr<const StreamKeys> m_Keys;
     CRegistryKey m_ApplicationEntry;
 

@@ -178,6 +178,37 @@ TEST_F(RegistryHelper, ListsAllSubKeysOrNone)
     EXPECT_TRUE(Fails(ListSubKeys(Key(), names), kErr_CannotRead, L"GetSubKeysInfo"));
 }
 
+TEST_F(RegistryHelper, AListIsNotTakenFromAWalkThatAKeyCameOrWentIn)
+{
+    // Before the second name of the first walk: a deletion makes it skip "b", a new first key makes it read "a" twice.
+    struct Case
+    {
+        std::function<void()> interfere;
+        Names expected;
+    };
+    const Case cases[] = {
+        {[&] { m_Raw.DeleteTree(L"a"); }, {L"b", L"stays", L"z"}},
+        {[&] { AddSubKeys({L"0"}); }, {L"0", L"a", L"b", L"stays", L"z"}},
+    };
+    for (const Case& each : cases)
+    {
+        m_Raw.DeleteTree(L"0");
+        AddSubKeys({L"a", L"b", L"stays", L"z"});
+        int walk = -1;
+        const CImportHook hook(IMPORT(RegEnumKeyW), [&](auto original, HKEY key, DWORD index, auto... rest) {
+            walk += index == 0;
+            if (walk == 0 && index == 1)
+            {
+                each.interfere();
+            }
+            return original(key, index, rest...);
+        });
+        Names names;
+        EXPECT_EQ(ListSubKeys(Key(), names), kErr_None);
+        EXPECT_EQ(names, each.expected);
+    }
+}
+
 TEST_F(RegistryHelper, ASnapshotMissesNoKeyWhileOthersAreDeleted)
 {
     // Each of the first two walks skips "stays".

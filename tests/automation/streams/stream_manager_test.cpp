@@ -1,6 +1,7 @@
 #include "automation/streams/stream_manager.h"
 
 #include "tests/automation/loaded_product.h"
+#include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
 
 namespace Testing
@@ -37,6 +38,42 @@ TEST_F(StreamManager, OpensTheStreamsThatExistAndWalksThemByUnsignedNumber)
     Load();
     EXPECT_THAT(Walk(), ElementsAre(0, 3, 12, 0xFFFFFFFE));
     EXPECT_TRUE(log.Has(L"Error 13 ", L"AudioGraphSettings::CStreamManager::AddStream")) << "NoNumber is tried as 0.";
+}
+
+TEST_F(StreamManager, OpensTheStreamsThatArriveAfterAnInstallerMadeStreamsOrApplicationsAgain)
+{
+    // What the arrival of a stream records, and how many keys it opens.
+    const auto arrive = [&](DWORD number) {
+        m_Tree.AddStream(number, L"player.exe");
+        CLogCapture log;
+        int opened = 0;
+        const CImportHook hook(IMPORT(RegOpenKeyExW), [&](auto original, auto... arguments) {
+            ++opened;
+            return original(arguments...);
+        });
+        Streams().StreamAdded(m_Player, number);
+        return std::pair(log.TakeRecords(), opened);
+    };
+    const auto expected = arrive(1);
+
+    // The installer deletes the key under a live manager and makes it again, with the player's entry.
+    DWORD number = 1;
+    for (const wchar_t* remade : {L"Streams", L"Applications"})
+    {
+        SCOPED_TRACE(remade);
+        Load();
+        m_Tree.Root().DeleteTree(remade);
+        m_Tree.Root().Create(remade);
+        m_Tree.AddApplication(L"player.exe", m_Tree.DefaultProfile(), m_Player);
+
+        EXPECT_EQ(arrive(++number).first, expected.first) << "The first stream opens the new keys.";
+        EXPECT_EQ(arrive(++number), expected) << "A later stream is opened below them.";
+        Streams().WriteSetting(kSetS_Profile, m_Tree.DefaultProfile(), kSet_CompressorBandNbr, 5);
+        for (const DWORD arrived : {number - 1, number})
+        {
+            EXPECT_EQ(m_Tree.Stream(arrived).GetDword(L"kSet_CompressorBandNbr"), 5U) << arrived;
+        }
+    }
 }
 
 TEST_F(StreamManager, CountsByDeviceAndForAnApplicationOnlyWhatPlays)
