@@ -479,6 +479,7 @@ TEST_F(NotificationMonitor, DeliversOnceAndDeletesALinkAmongEventsButNotWhatItLe
 
 TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOnceItIsGone)
 {
+    const CIdleThreads idle;
     Start();
     CLogCapture log;
     const CRawKey kindKey = ClientKey().Open(kHeld.kind);
@@ -498,13 +499,17 @@ TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOn
                         L"RegDeleteTreeW raised error 1001: "));
     EXPECT_THAT(log.TakeRecords(), ElementsAre(L"2 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
 
-    // A new event of the same name is another event.
+    // A new event of the same name is another event. A walk records an event that goes between its count and its
+    // list, so the key goes at one stroke while the thread sleeps.
+    held.DeleteTree(L"Theirs");
+    EXPECT_TRUE(idle.WaitFor(1));
     kindKey.DeleteTree(name);
     EXPECT_THAT(TakeUpToMarker(), IsEmpty());
     SetEventValues(kindKey.Create(name, REG_OPTION_VOLATILE), kHeld);
     EXPECT_THAT(TakeUpToMarker(), ElementsAre(kHeld));
     EXPECT_FALSE(kindKey.HasKey(name));
     EXPECT_THAT(log.TakeRecords(), IsEmpty());
+    Stop();
 }
 
 // ---- The thread neither polls nor spins
