@@ -1,13 +1,7 @@
 #pragma once
 
+#include "tests/support/native_registry.h"
 #include "tests/support/raw_key.h"
-
-#include <winternl.h>
-
-extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key); // In ntdll, but not in MinGW's headers.
-
-// STATUS_ACCESS_DENIED, whose header clashes with windows.h.
-inline const NTSTATUS kStatusAccessDenied = static_cast<NTSTATUS>(0xC0000022);
 
 namespace Testing
 {
