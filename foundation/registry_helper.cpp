@@ -5,9 +5,13 @@
 #include "foundation/registry_security_descriptor.h"
 #include "foundation/subkey_watch.h"
 
+#include <winternl.h>
+
 #include <bit>
 #include <cwchar>
 #include <set>
+
+extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key); // In ntdll, but not in MinGW's headers.
 
 using Common::Error::Report;
 
@@ -18,6 +22,14 @@ namespace
 
 constexpr REGSAM kCreateAccess = kOpenAccess | DELETE | WRITE_DAC;
 constexpr DWORD kMaxKeyNameLength = 255;
+constexpr DWORD kMaxValueNameLength = 16383;
+
+// What a tree delete takes on. The registry allows 512 levels; the trees that the library deletes have 2 below the top.
+constexpr REGSAM kDeleteAccess = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_WOW64_64KEY;
+constexpr int kMaxDeleteDepth = 16;
+constexpr std::size_t kMaxHeldKeys = 4096; // Each pass holds them open. A larger tree takes more passes.
+constexpr int kMaxDeletePasses = 100;
+constexpr DWORD kMaxDeletedValues = 65536;
 
 // The names under which failures are recorded, where more than one function does the work.
 constexpr char kGetSubKeyNames[] = "Win32Helper::RegistryHelper::GetSubKeyNames";
@@ -58,6 +70,105 @@ bool ReadSubKeyNamesOnce(HKEY key, std::vector<std::wstring>& names)
     return RegOpenKeyExW(key, nullptr, 0, KEY_NOTIFY | KEY_WOW64_64KEY, watched.Put()) == ERROR_SUCCESS &&
            watch.Arm(watched.Get()) && ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names) == ERROR_NO_MORE_ITEMS &&
            watch.IsQuiet();
+}
+
+// Deletes the key of the handle itself, and not one that it links to. A key with subkeys refuses with
+// ERROR_ACCESS_DENIED.
+LSTATUS DeleteOpenKey(HKEY key)
+{
+    const auto status = static_cast<LSTATUS>(RtlNtStatusToDosError(NtDeleteKey(key)));
+    return status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
+}
+
+// Opens the keys below one, at most kMaxHeldKeys in all, each before those below it. A link is opened itself.
+// NOLINTNEXTLINE(misc-no-recursion): no deeper than kMaxDeleteDepth.
+LSTATUS OpenKeysBelow(HKEY key, int depth, std::vector<CRegistryKey>& keys)
+{
+    std::vector<std::wstring> names;
+    if (const LSTATUS status = ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names); status != ERROR_NO_MORE_ITEMS)
+    {
+        return status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
+    }
+    if (!names.empty() && depth == kMaxDeleteDepth)
+    {
+        return ERROR_STACK_OVERFLOW;
+    }
+    for (const std::wstring& name : names)
+    {
+        if (keys.size() == kMaxHeldKeys)
+        {
+            break;
+        }
+        CRegistryKey subKey;
+        const LSTATUS status = RegOpenKeyExW(key, name.c_str(), REG_OPTION_OPEN_LINK, kDeleteAccess, subKey.Put());
+        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED)
+        {
+            continue;
+        }
+        if (status != ERROR_SUCCESS)
+        {
+            return status;
+        }
+        const HKEY opened = keys.emplace_back(std::move(subKey)).Get();
+        if (const LSTATUS below = OpenKeysBelow(opened, depth + 1, keys); below != ERROR_SUCCESS)
+        {
+            return below;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+LSTATUS DeleteValues(HKEY key)
+{
+    std::wstring name(kMaxValueNameLength + 1, L'\0');
+    for (DWORD deleted = 0; deleted < kMaxDeletedValues; ++deleted)
+    {
+        auto length = static_cast<DWORD>(name.size());
+        LSTATUS status = RegEnumValueW(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        if (status == ERROR_SUCCESS)
+        {
+            status = RegDeleteValueW(key, name.c_str());
+        }
+        if (status != ERROR_SUCCESS)
+        {
+            return status == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : status;
+        }
+    }
+    return ERROR_ACCESS_DENIED;
+}
+
+// A sender can slip a key in below one that has just been emptied, which then refuses to go until the next pass.
+LSTATUS DeleteTreeBelow(HKEY root, bool withRoot)
+{
+    LSTATUS status = ERROR_ACCESS_DENIED;
+    for (int pass = 0; pass < kMaxDeletePasses && status == ERROR_ACCESS_DENIED; ++pass)
+    {
+        std::vector<CRegistryKey> keys;
+        if (const LSTATUS opened = OpenKeysBelow(root, 0, keys); opened != ERROR_SUCCESS)
+        {
+            return opened;
+        }
+        status = ERROR_SUCCESS;
+        for (auto key = keys.rbegin(); key != keys.rend() && (status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED);
+             ++key)
+        {
+            const LSTATUS deleted = DeleteOpenKey(key->Get());
+            status = deleted == ERROR_SUCCESS ? status : deleted;
+        }
+        if (status == ERROR_SUCCESS && keys.size() == kMaxHeldKeys)
+        {
+            status = ERROR_ACCESS_DENIED; // There may be more.
+        }
+        if (status == ERROR_SUCCESS)
+        {
+            if (!withRoot)
+            {
+                return DeleteValues(root);
+            }
+            status = DeleteOpenKey(root);
+        }
+    }
+    return status;
 }
 
 EErrorCode EnumerationFailureCode(LSTATUS status)
@@ -170,6 +281,31 @@ EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
 bool IsKeyDeleted(HKEY key)
 {
     return RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;
+}
+
+LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept
+{
+    try
+    {
+        if (!name)
+        {
+            return DeleteTreeBelow(parent, false);
+        }
+        CRegistryKey key;
+        if (const LSTATUS status = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, kDeleteAccess, key.Put());
+            status != ERROR_SUCCESS)
+        {
+            return status;
+        }
+
+        // Most keys hold none, and go at the first call.
+        const LSTATUS status = DeleteOpenKey(key.Get());
+        return status == ERROR_ACCESS_DENIED ? DeleteTreeBelow(key.Get(), true) : status;
+    }
+    catch (...) // Only an allocation can fail so.
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
 }
 
 EErrorCode GetSubKeysInfo(HKEY key, DWORD& count, DWORD& nameCapacity)

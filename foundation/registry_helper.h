@@ -44,6 +44,14 @@ EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key);
 // Whether the open key has been deleted. A key made later under the same name is another key.
 bool IsKeyDeleted(HKEY key);
 
+// Deletes the key and all below it, as RegDeleteTreeW does, but never follows a link: a link is deleted itself, and
+// what it leads to is left alone. A null name empties the open key of its subkeys and then of its values. Gives
+// ERROR_FILE_NOT_FOUND for an absent key; a key below that another deletes meanwhile counts as deleted. Every key is
+// opened and listed before the first is deleted, so a failure leaves a tree of up to 4,096 keys whole, unless deleting
+// itself fails. A tree over 16 levels deep is refused with ERROR_STACK_OVERFLOW, and one that keeps growing fails with
+// ERROR_ACCESS_DENIED. Records nothing, and never throws.
+LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept;
+
 // ---- Enumeration. A name's capacity counts its terminator.
 
 // On failure the outputs are 0.

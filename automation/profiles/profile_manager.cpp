@@ -175,7 +175,7 @@ LSTATUS CProfileManager::DeleteKey(const GUID& id) const
 {
     wchar_t name[Common::GUID::kTextSize];
     std::ignore = GuidToString(id, name, std::size(name));
-    return RegDeleteTreeW(m_Key.Get(), name);
+    return DeleteTree(m_Key.Get(), name);
 }
 
 } // namespace AudioGraphSettings

@@ -60,7 +60,7 @@ EErrorCode CCvxFileReader::FillSettingsKey(HKEY key, EAudioGraphSettingSource so
     {
         return failure;
     }
-    if (const LSTATUS status = RegDeleteTreeW(key, nullptr); status != ERROR_SUCCESS)
+    if (const LSTATUS status = DeleteTree(key, nullptr); status != ERROR_SUCCESS)
     {
         return REPORT_SYSTEM_ERROR(status, "RegDeleteTreeW");
     }

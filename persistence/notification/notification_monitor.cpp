@@ -38,34 +38,8 @@ bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& i
 // or process was first.
 LSTATUS DeleteEvent(HKEY kindKey, const wchar_t* name)
 {
-    // Only a key that holds keys needs the tree delete, which costs several calls.
-    if (const LSTATUS status = RegDeleteKeyExW(kindKey, name, KEY_WOW64_64KEY, 0);
-        status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND)
-    {
-        return ERROR_SUCCESS;
-    }
-    const LSTATUS status = RegDeleteTreeW(kindKey, name);
-
-    // A key below can make the tree delete fail, and answer that a key was not found.
-    CRegistryKey event;
-    const bool gone = status == ERROR_SUCCESS || (TryOpenSubKey(kindKey, name, event) == kErr_None && !event);
-    return gone ? ERROR_SUCCESS : status;
-}
-
-// A sender can slip an event in while the tree is being deleted. Then a key that was just emptied refuses to go, or
-// the event's name is longer than any that the system has made room for.
-LSTATUS DeleteClientKey(HKEY clients, const wchar_t* name)
-{
-    constexpr int kMaxAttempts = 100;
-
-    for (int attempt = 1;; ++attempt)
-    {
-        const LSTATUS status = RegDeleteTreeW(clients, name);
-        if ((status != ERROR_ACCESS_DENIED && status != ERROR_MORE_DATA) || attempt == kMaxAttempts)
-        {
-            return status;
-        }
-    }
+    const LSTATUS status = DeleteTree(kindKey, name);
+    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
 } // namespace
@@ -82,7 +56,7 @@ EErrorCode CNotificationMonitor::Initialize(const std::wstring& productId)
     CRegistryKey client;
     RETURN_IF_ERROR(CreateCounterKey(clients.Get(), name, client));
 
-    CScopeExit deleteKey([&] { DeleteClientKey(clients.Get(), name.c_str()); });
+    CScopeExit deleteKey([&] { DeleteTree(clients.Get(), name.c_str()); });
     RETURN_IF_ERROR(StartWatching(client.Get()));
     deleteKey.Dismiss();
     m_ClientKeyName = std::move(name);
@@ -128,7 +102,7 @@ EErrorCode CNotificationMonitor::Uninitialize()
     CRegistryKey clients;
     RETURN_IF_ERROR(Common::Error::ContainExceptions(
         THIS_FUNCTION, [&] { return OpenSettingsSubKey(m_ProductId, kNotificationClientsKey, clients); }));
-    const LSTATUS status = DeleteClientKey(clients.Get(), std::exchange(m_ClientKeyName, {}).c_str());
+    const LSTATUS status = DeleteTree(clients.Get(), std::exchange(m_ClientKeyName, {}).c_str());
     return status == ERROR_SUCCESS ? kErr_None : REPORT_SYSTEM_ERROR(status, nullptr);
 }
 

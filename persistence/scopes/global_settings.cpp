@@ -125,7 +125,7 @@ EErrorCode CGlobalSettings::SetDefaultProfile(const GUID& id)
         id != GUID{} && OpenSubKey(m_Profiles.Get(), nullProfileName.c_str(), nullProfile) == kErr_None;
     if (nullProfileFound)
     {
-        RegDeleteTreeW(m_Profiles.Get(), nullProfileName.c_str());
+        DeleteTree(m_Profiles.Get(), nullProfileName.c_str());
     }
     std::ignore = RepointApplications(id, nullProfileFound);
     return kErr_None;

@@ -94,7 +94,7 @@ EErrorCode CProfileSettings::Duplicate(GUID& newId) const
     RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), kProfilesKey, profiles));
     CRegistryKey copy;
     RETURN_IF_ERROR(CreateSubKey(profiles.Get(), keyName.c_str(), REG_OPTION_NON_VOLATILE, copy));
-    CScopeExit deleteCopy([&] { RegDeleteTreeW(profiles.Get(), keyName.c_str()); });
+    CScopeExit deleteCopy([&] { DeleteTree(profiles.Get(), keyName.c_str()); });
 
     // A profile whose name is missing, or is no text, can be copied too.
     std::wstring name;

@@ -43,8 +43,8 @@ TEST(ServerImage, ExportsTheFiveEntryPointsAndImportsOnlySystemLibraries)
         names.emplace_back(InImage<char>(module, library->Name));
     }
     EXPECT_THAT(names, Each(AnyOf(StrCaseEq("advapi32.dll"), StrCaseEq("kernel32.dll"), StrCaseEq("msvcrt.dll"),
-                                  StrCaseEq("ole32.dll"), StrCaseEq("oleaut32.dll"), StrCaseEq("rpcrt4.dll"),
-                                  StrCaseEq("user32.dll"))));
+                                  StrCaseEq("ntdll.dll"), StrCaseEq("ole32.dll"), StrCaseEq("oleaut32.dll"),
+                                  StrCaseEq("rpcrt4.dll"), StrCaseEq("user32.dll"))));
 }
 
 TEST(ServerImage, HoldsItsFourResources)

@@ -1,8 +1,8 @@
 #include "tests/stress/failing_registry.h"
 
 #include "tests/support/com_client.h"
+#include "tests/support/native_registry.h"
 
-#include <cctype>
 #include <set>
 
 namespace Testing
@@ -13,7 +13,9 @@ void CFailingRegistry::Hook(Imports... imports)
 {
     const auto failing = [this](std::string_view function) {
         return [=, this](auto original, auto... arguments) {
-            return NoteCall(function) ? ERROR_REGISTRY_IO_FAILED : original(arguments...);
+            // The native call answers an NTSTATUS, the others a Win32 error.
+            const auto failure = function.starts_with("Nt") ? kStatusRegistryIoFailed : ERROR_REGISTRY_IO_FAILED;
+            return NoteCall(function) ? failure : original(arguments...);
         };
     };
     (m_Hooks.emplace_back(ServerModule(), imports, failing(imports.name)), ...);
@@ -21,17 +23,16 @@ void CFailingRegistry::Hook(Imports... imports)
     const std::set<std::string> known = {"RegCloseKey", imports.name...};
     for (const std::string& name : ImportsOf(ServerModule()))
     {
-        EXPECT_TRUE(!name.starts_with("Reg") || std::islower(name[3]) || known.contains(name))
-            << name << " never fails";
+        EXPECT_TRUE(!IsRegistryCall(name) || known.contains(name)) << name << " never fails";
     }
 }
 
 CFailingRegistry::CFailingRegistry(EThreads threads) : m_Threads(threads)
 {
     Hook(IMPORT(RegCopyTreeW), IMPORT(RegCreateKeyExW), IMPORT(RegDeleteKeyExW), IMPORT(RegDeleteKeyW),
-         IMPORT(RegDeleteTreeW), IMPORT(RegDeleteValueW), IMPORT(RegEnumKeyW), IMPORT(RegGetValueW),
-         IMPORT(RegNotifyChangeKeyValue), IMPORT(RegOpenKeyExW), IMPORT(RegQueryInfoKeyW), IMPORT(RegQueryValueExW),
-         IMPORT(RegSetValueExW));
+         IMPORT(RegDeleteTreeW), IMPORT(RegDeleteValueW), IMPORT(RegEnumKeyW), IMPORT(RegEnumValueW),
+         IMPORT(RegGetValueW), IMPORT(RegNotifyChangeKeyValue), IMPORT(RegOpenKeyExW), IMPORT(RegQueryInfoKeyW),
+         IMPORT(RegQueryValueExW), IMPORT(RegSetValueExW), IMPORT(NtDeleteKey));
 }
 
 void CFailingRegistry::Start(std::optional<std::size_t> failing)

@@ -10,6 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace Testing
 {
 namespace
@@ -36,6 +39,7 @@ struct Objects
 enum class EFailure
 {
     AllOrNothing,
+    WholeUntilItDeletes, // A key that a tree delete has taken cannot be brought back.
     MayLeavePart,
 };
 
@@ -96,8 +100,8 @@ const Operation kOperations[] = {
      [](const Objects& o) { return o.control->DuplicateProfile(kMusic, ComPtr<ICVProfile>().GetAddressOf()); }},
     {"RenameProfile", kMusicKey + L"Name", AllOrNothing,
      [](const Objects& o) { return o.music->SetName(CBstr(L"Songs")); }},
-    {"RemoveProfile", kMusicKey, AllOrNothing, RemoveMusic},
-    {"HearOfRemovedProfile", kMusicKey, AllOrNothing, RemoveMusic, EThreads::Others},
+    {"RemoveProfile", kMusicKey, WholeUntilItDeletes, RemoveMusic},
+    {"HearOfRemovedProfile", kMusicKey, WholeUntilItDeletes, RemoveMusic, EThreads::Others},
     {"AddApplication", L"Applications\\new.exe\\", AllOrNothing,
      [](const Objects& o) {
          return o.control->AddApplication(CBstr(L"new.exe"), ComPtr<ICVApplication>().GetAddressOf());
@@ -189,6 +193,7 @@ TEST_P(FailingRegistry, SuccessMeansStoredAndNothingElseChanges)
     ASSERT_EQ(sound.result, S_OK);
     ASSERT_THAT(ownDifferences(m_Tree.Original(), sound.tree), testing::Not(IsEmpty()));
     const std::vector<std::wstring> related = Differences(m_Tree.Original(), sound.tree);
+    const auto firstDelete = std::ranges::find(sound.calls, "NtDeleteKey") - sound.calls.begin();
 
     Sweep(sound.calls, [&](std::size_t failing) {
         const Outcome outcome = Run(failing);
@@ -204,7 +209,9 @@ TEST_P(FailingRegistry, SuccessMeansStoredAndNothingElseChanges)
             EXPECT_EQ(outcome.result, S_OK);
             EXPECT_THAT(missing, IsEmpty());
         }
-        else if (GetParam().failure == AllOrNothing && !missing.empty())
+        else if (const EFailure kind = GetParam().failure;
+                 (kind == AllOrNothing || (kind == WholeUntilItDeletes && std::cmp_less_equal(failing, firstDelete))) &&
+                 !missing.empty())
         {
             EXPECT_THAT(Differences(m_Tree.Original(), outcome.tree), IsEmpty()) << "It was left half done.";
         }

@@ -1,11 +1,11 @@
 #include "tests/support/registry_calls.h"
 
 #include "tests/support/com_client.h"
+#include "tests/support/native_registry.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 namespace Testing
@@ -29,8 +29,7 @@ void CRegistryCalls::Hook(HMODULE module, Imports... imports)
     const std::set<std::string> known = {imports.name...};
     for (const std::string& name : imported)
     {
-        EXPECT_TRUE(!name.starts_with("Reg") || std::islower(name[3]) || known.contains(name))
-            << name << " is not counted";
+        EXPECT_TRUE(!IsRegistryCall(name) || known.contains(name)) << name << " is not counted";
     }
 }
 
@@ -40,7 +39,7 @@ CRegistryCalls::CRegistryCalls(HMODULE module)
          IMPORT(RegDeleteKeyExW), IMPORT(RegDeleteKeyW), IMPORT(RegDeleteTreeW), IMPORT(RegDeleteValueW),
          IMPORT(RegEnumKeyExW), IMPORT(RegEnumKeyW), IMPORT(RegEnumValueW), IMPORT(RegGetValueW),
          IMPORT(RegNotifyChangeKeyValue), IMPORT(RegOpenKeyExW), IMPORT(RegQueryInfoKeyW), IMPORT(RegQueryValueExW),
-         IMPORT(RegSetValueExW));
+         IMPORT(RegSetValueExW), IMPORT(NtDeleteKey));
 }
 
 WorkCalls CountWorkCalls(std::chrono::milliseconds idle)

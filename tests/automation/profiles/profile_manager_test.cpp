@@ -1,6 +1,7 @@
 #include "tests/automation/loaded_product.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/planted_link.h"
 
 namespace Testing
 {
@@ -131,9 +132,11 @@ TEST_F(ProfileManager, ARemovedProfileIsDeletedAndAnnouncedAndFailsThoseWhoHoldI
 {
     const auto held = Profile(m_Music);
     const auto level = OpenSetting(held, kSet_CompressorLevel);
+    const CPlantedLink link(m_Tree.ProfileStore(m_Music), L"Theirs");
 
     EXPECT_EQ(Manager().RemoveProfile(m_Music), kErr_None);
     EXPECT_FALSE(m_Tree.Profile(m_Music));
+    EXPECT_TRUE(link.IsTargetWhole());
     EXPECT_FALSE(Has(m_Music));
     EXPECT_EQ(Manager().RemoveProfile(m_Music), kErr_InvalidParameter);
 
@@ -152,7 +155,7 @@ TEST_F(ProfileManager, ARemovalThatIsRefusedOrFailsIsNotAnnounced)
     EXPECT_EQ(Manager().RemoveProfile(m_Tree.DefaultProfile()), kErr_SystemError);
     EXPECT_TRUE(log.Has(L"Error 2 in function AudioGraphSettings::CProfileManager::RemoveProfile: System error "));
     {
-        const CImportHook hook(IMPORT(RegDeleteTreeW), Returning(ERROR_ACCESS_DENIED));
+        const CImportHook hook(IMPORT(NtDeleteKey), Returning(kStatusAccessDenied));
         EXPECT_EQ(Manager().RemoveProfile(m_Music), kErr_SystemError);
     }
     EXPECT_EQ(Manager().GetCount(), 2);

@@ -3,6 +3,7 @@
 #include "persistence/exchange/untrusted_xml.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
 #include "tests/support/temporary_file.h"
 
@@ -100,7 +101,9 @@ protected:
 TEST_F(FileReader, ReplacesTheKeysContentWithTheSettingsOfOneSource)
 {
     m_Key.Create(L"SubKey");
+    const CPlantedLink link(m_Key, L"Theirs");
     ASSERT_EQ(Import("\xEF\xBB\xBF" + kSample), kErr_None);
+    EXPECT_TRUE(link.IsTargetWhole());
 
     StoreString(m_Wanted, L"kSet_RenderManualDeviceId", L"a&B\u00e9");
     StoreString(m_Wanted, L"kSet_CaptureManualDeviceId", L"");
@@ -141,7 +144,7 @@ TEST_F(FileReader, AnUnreadableNumberIsSkippedAndAnUnreadableArrayStoredEmpty)
 TEST_F(FileReader, AFailureOfTheRegistryIsNoSuccess)
 {
     {
-        const CImportHook hook(IMPORT(RegDeleteTreeW), Returning(ERROR_ACCESS_DENIED));
+        const CImportHook hook(IMPORT(RegDeleteValueW), Returning(ERROR_ACCESS_DENIED));
         EXPECT_EQ(Import(kSample), kErr_SystemError);
         EXPECT_TRUE(IsUntouched());
     }

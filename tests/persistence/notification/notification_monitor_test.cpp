@@ -4,6 +4,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/idle_threads.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/signal.h"
 
 #include <gmock/gmock.h>
@@ -171,12 +172,32 @@ TEST_F(NotificationMonitor, AFailedInitializeLeavesNothingBehind)
 TEST_F(NotificationMonitor, UninitializeDeletesItsKeyEvenIfSendersGetInTheWay)
 {
     Start();
-    const std::vector<LSTATUS> setbacks = {ERROR_ACCESS_DENIED, ERROR_MORE_DATA};
-    const CImportHook hook(IMPORT(RegDeleteTreeW), [&, call = 0u](auto original, auto... arguments) mutable {
-        return call < setbacks.size() ? setbacks[call++] : original(arguments...);
+    const CRawKey kindKey = ClientKey().Open(kEvent.kind);
+    int slipped = 0;
+    const CImportHook hook(IMPORT(NtDeleteKey), [&](auto original, HANDLE key) {
+        // Each time after a walk of the tree, once the first has found this key.
+        if (slipped < 3 && (slipped == 0 || kindKey.SubKeys().empty()))
+        {
+            ++slipped;
+            CreateCounterKey(kindKey);
+        }
+        return original(key);
     });
     Stop();
+    EXPECT_EQ(slipped, 3);
     EXPECT_THAT(ClientNames(), IsEmpty());
+}
+
+TEST_F(NotificationMonitor, UninitializeDeletesLinksAmongItsEventsButNotWhatTheyLeadTo)
+{
+    Start();
+    const CRawKey kindKey = ClientKey().Open(kEvent.kind);
+    const CPlantedLink below(CreateCounterKey(kindKey), L"Theirs");
+    const CPlantedLink event(kindKey, L"Theirs");
+    Stop();
+    EXPECT_THAT(ClientNames(), IsEmpty());
+    EXPECT_TRUE(below.IsTargetWhole());
+    EXPECT_TRUE(event.IsTargetWhole());
 }
 
 TEST_F(NotificationMonitor, UninitializeWaitsForADeliveryUnderWay)
@@ -416,40 +437,6 @@ TEST_F(NotificationMonitor, ASettingThatIsNoSettingIsRecordedAndDeletedUnheard)
 
 // ---- Each event once
 
-// A subkey that links to a key that does not exist. The system's tree delete follows the link, fails, and leaves the
-// parent in place.
-class CDanglingLink
-{
-public:
-    CDanglingLink(const CRawKey& parent, const wchar_t* name) : m_Parent(parent), m_Name(name)
-    {
-        HKEY link = nullptr;
-        EXPECT_EQ(RegCreateKeyExW(parent.Get(), name, 0, nullptr, REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK,
-                                  KEY_ALL_ACCESS, nullptr, &link, nullptr),
-                  ERROR_SUCCESS);
-        const std::wstring target = L"\\Registry\\Machine\\Software\\" + GuidText(NewGuid());
-        EXPECT_EQ(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(target.data()),
-                                 static_cast<DWORD>(target.size() * sizeof(wchar_t))),
-                  ERROR_SUCCESS);
-        RegCloseKey(link);
-    }
-
-    ~CDanglingLink()
-    {
-        HKEY link = nullptr;
-        EXPECT_EQ(RegOpenKeyExW(m_Parent.Get(), m_Name, REG_OPTION_OPEN_LINK, DELETE, &link), ERROR_SUCCESS);
-        EXPECT_EQ(RegDeleteKeyExW(link, L"", 0, 0), ERROR_SUCCESS);
-        RegCloseKey(link);
-    }
-
-    CDanglingLink(const CDanglingLink&) = delete;
-    CDanglingLink& operator=(const CDanglingLink&) = delete;
-
-private:
-    const CRawKey m_Parent;
-    const wchar_t* const m_Name;
-};
-
 void SetEventValues(const CRawKey& key, const Event& event)
 {
     for (const auto& [name, value] : RawEventValues(event))
@@ -471,32 +458,58 @@ TEST_F(NotificationMonitor, DeliversOnceAndDeletesAnEventWithAKeyBelowIt)
     EXPECT_FALSE(kindKey.HasKey(name));
 }
 
+TEST_F(NotificationMonitor, DeliversOnceAndDeletesALinkAmongEventsButNotWhatItLeadsTo)
+{
+    Start();
+    const CRawKey kindKey = ClientKey().Open(kHeld.kind);
+    for (const bool isEvent : {false, true})
+    {
+        SCOPED_TRACE(isEvent ? "the event is a link" : "a link below the event");
+        std::wstring name = L"Theirs";
+        const CRawKey parent = isEvent ? kindKey : CreateCounterKey(kindKey, &name);
+        const CPlantedLink link(parent, L"Theirs");
+        SetEventValues(isEvent ? link.Target() : parent, kHeld);
+
+        EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
+        EXPECT_FALSE(kindKey.HasKey(name));
+        EXPECT_FALSE(link.IsLinkThere());
+        EXPECT_TRUE(link.IsTargetWhole());
+    }
+}
+
 TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOnceItIsGone)
 {
+    const CIdleThreads idle;
     Start();
     CLogCapture log;
     const CRawKey kindKey = ClientKey().Open(kHeld.kind);
     std::wstring name;
     const CRawKey held = CreateCounterKey(kindKey, &name);
+    std::wstring deeperThanADeleteGoes = L"Theirs";
+    for (int level = 1; level <= 16; ++level)
     {
-        const CDanglingLink link(held, L"Theirs");
-        SetEventValues(held, kHeld);
-
-        EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
-        EXPECT_TRUE(kindKey.HasKey(name));
-        EXPECT_TRUE(log.Has(L"Error 2 in function AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents: "
-                            L"RegDeleteTreeW raised error 2: "));
-        EXPECT_THAT(log.TakeRecords(),
-                    ElementsAre(L"2 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
+        deeperThanADeleteGoes += L"\\Theirs";
     }
+    held.Create(deeperThanADeleteGoes, REG_OPTION_VOLATILE);
+    SetEventValues(held, kHeld);
 
-    // A new event of the same name is another event.
+    EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
+    EXPECT_TRUE(kindKey.HasKey(name));
+    EXPECT_TRUE(log.Has(L"Error 2 in function AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents: "
+                        L"RegDeleteTreeW raised error 1001: "));
+    EXPECT_THAT(log.TakeRecords(), ElementsAre(L"2 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
+
+    // A new event of the same name is another event. A walk records an event that goes between its count and its
+    // list, so the key goes at one stroke while the thread sleeps.
+    held.DeleteTree(L"Theirs");
+    EXPECT_TRUE(idle.WaitFor(1));
     kindKey.DeleteTree(name);
     EXPECT_THAT(TakeUpToMarker(), IsEmpty());
     SetEventValues(kindKey.Create(name, REG_OPTION_VOLATILE), kHeld);
     EXPECT_THAT(TakeUpToMarker(), ElementsAre(kHeld));
     EXPECT_FALSE(kindKey.HasKey(name));
     EXPECT_THAT(log.TakeRecords(), IsEmpty());
+    Stop();
 }
 
 // ---- The thread neither polls nor spins

@@ -1,0 +1,60 @@
+#include "tests/support/planted_link.h"
+
+#include <gtest/gtest.h>
+
+namespace Testing
+{
+namespace
+{
+
+const CRawKey kSoftware = CRawKey::Borrow(HKEY_LOCAL_MACHINE).Open(L"Software");
+
+CRawKey OpenLink(const CRawKey& parent, const std::wstring& name)
+{
+    HKEY link = nullptr;
+    return RegOpenKeyExW(parent.Get(), name.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &link) == ERROR_SUCCESS
+               ? CRawKey::Own(link)
+               : CRawKey();
+}
+
+} // namespace
+
+CPlantedLink::CPlantedLink(const CRawKey& parent, const std::wstring& name)
+    : m_TargetName(L"Target" + GuidText(NewGuid())), m_Target(kSoftware.Create(m_TargetName)), m_Parent(parent),
+      m_Name(name)
+{
+    m_Target.SetDword(L"Theirs", 1);
+    m_Target.Create(L"Below").SetDword(L"Theirs", 2);
+
+    HKEY link = nullptr;
+    EXPECT_EQ(RegCreateKeyExW(parent.Get(), name.c_str(), 0, nullptr, REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK,
+                              KEY_ALL_ACCESS, nullptr, &link, nullptr),
+              ERROR_SUCCESS);
+    const std::wstring path = L"\\Registry\\Machine\\Software\\" + m_TargetName;
+    EXPECT_EQ(RegSetValueExW(link, L"SymbolicLinkValue", 0, REG_LINK, reinterpret_cast<const BYTE*>(path.data()),
+                             static_cast<DWORD>(path.size() * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+    RegCloseKey(link);
+}
+
+CPlantedLink::~CPlantedLink()
+{
+    if (const CRawKey link = OpenLink(m_Parent, m_Name))
+    {
+        EXPECT_EQ(NtDeleteKey(link.Get()), 0);
+    }
+    kSoftware.DeleteTree(m_TargetName);
+}
+
+bool CPlantedLink::IsTargetWhole() const
+{
+    const CRawKey target = kSoftware.Open(m_TargetName);
+    return target && target.GetDword(L"Theirs") == 1u && target.Open(L"Below").GetDword(L"Theirs") == 2u;
+}
+
+bool CPlantedLink::IsLinkThere() const
+{
+    return static_cast<bool>(OpenLink(m_Parent, m_Name));
+}
+
+} // namespace Testing
