@@ -6,7 +6,7 @@ namespace Testing
 namespace
 {
 
-// Under Wine each registry call costs 10 to 25 microseconds, so these are what the time of a control follows.
+// Under Wine each registry call costs 10 to 40 microseconds, so these are what the time of a control follows.
 TEST(RegistryCalls, StayWithinTheirLimits)
 {
     const CApartment apartment;
