@@ -72,14 +72,6 @@ bool ReadSubKeyNamesOnce(HKEY key, std::vector<std::wstring>& names)
            watch.IsQuiet();
 }
 
-// Deletes the key of the handle itself, and not one that it links to. A key with subkeys refuses with
-// ERROR_ACCESS_DENIED.
-LSTATUS DeleteOpenKey(HKEY key)
-{
-    const auto status = static_cast<LSTATUS>(RtlNtStatusToDosError(NtDeleteKey(key)));
-    return status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
-}
-
 // Opens the keys below one, at most kMaxHeldKeys in all, each before those below it. A link is opened itself.
 // NOLINTNEXTLINE(misc-no-recursion): no deeper than kMaxDeleteDepth.
 LSTATUS OpenKeysBelow(HKEY key, int depth, std::vector<CRegistryKey>& keys)
@@ -283,6 +275,23 @@ bool IsKeyDeleted(HKEY key)
     return RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;
 }
 
+LSTATUS DeleteOpenKey(HKEY key)
+{
+    const auto status = static_cast<LSTATUS>(RtlNtStatusToDosError(NtDeleteKey(key)));
+    return status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
+}
+
+LSTATUS DeleteKey(HKEY parent, const wchar_t* name)
+{
+    if (!name || !*name)
+    {
+        return ERROR_INVALID_PARAMETER;
+    }
+    CRegistryKey key;
+    const LSTATUS status = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, DELETE | KEY_WOW64_64KEY, key.Put());
+    return status == ERROR_SUCCESS ? DeleteOpenKey(key.Get()) : status;
+}
+
 LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept
 {
     try
@@ -290,6 +299,10 @@ LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept
         if (!name)
         {
             return DeleteTreeBelow(parent, false);
+        }
+        if (!*name)
+        {
+            return ERROR_INVALID_PARAMETER; // It would name the parent itself.
         }
         CRegistryKey key;
         if (const LSTATUS status = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, kDeleteAccess, key.Put());

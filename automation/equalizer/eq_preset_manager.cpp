@@ -74,7 +74,7 @@ EErrorCode CEqPresetManager::AddEqPreset(const std::wstring& name)
     }
     RETURN_IF_ERROR(created);
 
-    CScopeExit deleteKey([&] { RegDeleteKeyExW(m_Key.Get(), name.c_str(), KEY_WOW64_64KEY, 0); });
+    CScopeExit deleteKey([&] { DeleteOpenKey(key.Get()); });
     RETURN_IF_ERROR(Flatten(key.Get()));
     RETURN_IF_ERROR(LoadPreset(name));
     deleteKey.Dismiss();

@@ -35,11 +35,11 @@ bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& i
 }
 
 // Deletes an event with whatever a peer has put below it. Gives ERROR_SUCCESS once it is gone, also if another thread
-// or process was first.
+// or process was first, or if it went with its kind key, as when a client uninitialises the monitor from its call.
 LSTATUS DeleteEvent(HKEY kindKey, const wchar_t* name)
 {
     const LSTATUS status = DeleteTree(kindKey, name);
-    return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
+    return status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
 }
 
 } // namespace

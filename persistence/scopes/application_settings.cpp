@@ -133,8 +133,8 @@ EErrorCode CreateApplicationKey(const std::wstring& productId, HKEY applications
 
     RETURN_IF_ERROR(CreateSubKey(applications, name, REG_OPTION_NON_VOLATILE, entry));
     CScopeExit deleteEntry([&] {
+        DeleteOpenKey(entry.Get());
         entry.Reset();
-        RegDeleteKeyExW(applications, name, KEY_WOW64_64KEY, 0);
     });
     appId = application.id ? *application.id : Common::GUID::NewGuid();
     RETURN_IF_ERROR(FillNewEntry(productId, entry.Get(), application, appId));

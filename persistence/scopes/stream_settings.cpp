@@ -331,7 +331,7 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
 void CStreamSettings::DeleteStreamKey()
 {
     m_Store.Close(); // Stops the threads that watch it.
-    RegDeleteKeyExW(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str(), KEY_WOW64_64KEY, 0);
+    DeleteKey(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str());
 }
 
 EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source)

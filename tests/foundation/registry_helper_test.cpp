@@ -2,6 +2,7 @@
 
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
 
 #include <gmock/gmock.h>
@@ -250,6 +251,58 @@ TEST_F(RegistryHelper, ASnapshotEndsEvenIfTheKeysNeverComeToRest)
         }
     });
     EXPECT_THAT(names, IsSupersetOf({L"stays", L"z"}));
+}
+
+// ---- Deletes
+
+TEST_F(RegistryHelper, ADeleteTakesALinkItselfAndNeverWhatItLeadsTo)
+{
+    using enum CPlantedLink::ETarget;
+    const struct
+    {
+        const char* what;
+        LSTATUS (*remove)(HKEY parent, const wchar_t* name);
+        CPlantedLink::ETarget target;
+    } deletes[] = {
+        {"a tree", [](HKEY parent, const wchar_t* name) { return DeleteTree(parent, name); }, Tree},
+        {"a key", Win32Helper::RegistryHelper::DeleteKey, Leaf},
+    };
+    for (const auto& [what, remove, target] : deletes)
+    {
+        SCOPED_TRACE(what);
+        const CPlantedLink link(m_Raw, L"Theirs", target);
+        const CPlantedLink below(m_Raw.Create(L"Ours"), L"Theirs", target);
+        EXPECT_EQ(remove(Key(), L"Theirs"), ERROR_SUCCESS);
+        EXPECT_FALSE(link.IsLinkThere());
+        EXPECT_TRUE(link.IsTargetWhole());
+
+        // A key's delete refuses a key that holds one; a tree's deletes the link below and the key.
+        EXPECT_EQ(remove(Key(), L"Ours"), target == Leaf ? ERROR_ACCESS_DENIED : ERROR_SUCCESS);
+        EXPECT_EQ(m_Raw.HasKey(L"Ours"), target == Leaf);
+        EXPECT_TRUE(below.IsTargetWhole());
+        m_Raw.DeleteTree(L"Ours");
+
+        // An empty name would be the parent.
+        EXPECT_EQ(remove(Key(), L""), ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(remove(Key(), L"Absent"), ERROR_FILE_NOT_FOUND);
+        EXPECT_TRUE(m_Tree.Root().HasKey(L"Scratch"));
+    }
+}
+
+TEST_F(RegistryHelper, ATreeIsDeletedToItsDepthLimitAndADeeperOneStaysWhole)
+{
+    std::wstring path = L"Tree";
+    for (int level = 1; level <= 16; ++level)
+    {
+        path += L"\\" + std::to_wstring(level);
+    }
+    m_Raw.Create(path).SetDword(L"Deepest", 1);
+    EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_SUCCESS);
+    EXPECT_FALSE(m_Raw.HasKey(L"Tree"));
+
+    m_Raw.Create(path + L"\\17").SetDword(L"Deepest", 1);
+    EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_STACK_OVERFLOW);
+    EXPECT_EQ(m_Raw.Open(path + L"\\17").GetDword(L"Deepest"), 1u);
 }
 
 TEST_F(RegistryHelper, WritesEachKindOfValue)

@@ -29,10 +29,10 @@ void CFailingRegistry::Hook(Imports... imports)
 
 CFailingRegistry::CFailingRegistry(EThreads threads) : m_Threads(threads)
 {
-    Hook(IMPORT(RegCopyTreeW), IMPORT(RegCreateKeyExW), IMPORT(RegDeleteKeyExW), IMPORT(RegDeleteKeyW),
-         IMPORT(RegDeleteTreeW), IMPORT(RegDeleteValueW), IMPORT(RegEnumKeyW), IMPORT(RegEnumValueW),
-         IMPORT(RegGetValueW), IMPORT(RegNotifyChangeKeyValue), IMPORT(RegOpenKeyExW), IMPORT(RegQueryInfoKeyW),
-         IMPORT(RegQueryValueExW), IMPORT(RegSetValueExW), IMPORT(NtDeleteKey));
+    Hook(IMPORT(RegCopyTreeW), IMPORT(RegCreateKeyExW), IMPORT(RegDeleteKeyW), IMPORT(RegDeleteTreeW),
+         IMPORT(RegDeleteValueW), IMPORT(RegEnumKeyW), IMPORT(RegEnumValueW), IMPORT(RegGetValueW),
+         IMPORT(RegNotifyChangeKeyValue), IMPORT(RegOpenKeyExW), IMPORT(RegQueryInfoKeyW), IMPORT(RegQueryValueExW),
+         IMPORT(RegSetValueExW), IMPORT(NtDeleteKey));
 }
 
 void CFailingRegistry::Start(std::optional<std::size_t> failing)

@@ -10,9 +10,6 @@
 
 #include <gmock/gmock.h>
 
-#include <algorithm>
-#include <utility>
-
 namespace Testing
 {
 namespace
@@ -193,7 +190,17 @@ TEST_P(FailingRegistry, SuccessMeansStoredAndNothingElseChanges)
     ASSERT_EQ(sound.result, S_OK);
     ASSERT_THAT(ownDifferences(m_Tree.Original(), sound.tree), testing::Not(IsEmpty()));
     const std::vector<std::wstring> related = Differences(m_Tree.Original(), sound.tree);
-    const auto firstDelete = std::ranges::find(sound.calls, "NtDeleteKey") - sound.calls.begin();
+
+    // The first delete that takes a key. The top key of a tree holds keys, so its own delete is refused before that.
+    std::vector<std::size_t> deletes;
+    for (std::size_t call = 0; call < sound.calls.size(); ++call)
+    {
+        if (sound.calls[call] == "NtDeleteKey")
+        {
+            deletes.push_back(call);
+        }
+    }
+    const std::size_t firstDelete = deletes.size() > 1 ? deletes[1] : sound.calls.size();
 
     Sweep(sound.calls, [&](std::size_t failing) {
         const Outcome outcome = Run(failing);
@@ -210,8 +217,7 @@ TEST_P(FailingRegistry, SuccessMeansStoredAndNothingElseChanges)
             EXPECT_THAT(missing, IsEmpty());
         }
         else if (const EFailure kind = GetParam().failure;
-                 (kind == AllOrNothing || (kind == WholeUntilItDeletes && std::cmp_less_equal(failing, firstDelete))) &&
-                 !missing.empty())
+                 (kind == AllOrNothing || (kind == WholeUntilItDeletes && failing <= firstDelete)) && !missing.empty())
         {
             EXPECT_THAT(Differences(m_Tree.Original(), outcome.tree), IsEmpty()) << "It was left half done.";
         }

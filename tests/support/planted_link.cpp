@@ -19,12 +19,15 @@ CRawKey OpenLink(const CRawKey& parent, const std::wstring& name)
 
 } // namespace
 
-CPlantedLink::CPlantedLink(const CRawKey& parent, const std::wstring& name)
-    : m_TargetName(L"Target" + GuidText(NewGuid())), m_Target(kSoftware.Create(m_TargetName)), m_Parent(parent),
-      m_Name(name)
+CPlantedLink::CPlantedLink(const CRawKey& parent, const std::wstring& name, ETarget target)
+    : m_Shape(target), m_TargetName(L"Target" + GuidText(NewGuid())), m_Target(kSoftware.Create(m_TargetName)),
+      m_Parent(parent), m_Name(name)
 {
     m_Target.SetDword(L"Theirs", 1);
-    m_Target.Create(L"Below").SetDword(L"Theirs", 2);
+    if (m_Shape == ETarget::Tree)
+    {
+        m_Target.Create(L"Below").SetDword(L"Theirs", 2);
+    }
 
     HKEY link = nullptr;
     EXPECT_EQ(RegCreateKeyExW(parent.Get(), name.c_str(), 0, nullptr, REG_OPTION_VOLATILE | REG_OPTION_CREATE_LINK,
@@ -49,7 +52,8 @@ CPlantedLink::~CPlantedLink()
 bool CPlantedLink::IsTargetWhole() const
 {
     const CRawKey target = kSoftware.Open(m_TargetName);
-    return target && target.GetDword(L"Theirs") == 1u && target.Open(L"Below").GetDword(L"Theirs") == 2u;
+    return target && target.GetDword(L"Theirs") == 1u &&
+           (m_Shape == ETarget::Leaf || target.Open(L"Below").GetDword(L"Theirs") == 2u);
 }
 
 bool CPlantedLink::IsLinkThere() const

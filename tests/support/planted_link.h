@@ -11,7 +11,13 @@ namespace Testing
 class CPlantedLink
 {
 public:
-    CPlantedLink(const CRawKey& parent, const std::wstring& name);
+    enum class ETarget
+    {
+        Tree, // A value and a subkey with a value.
+        Leaf, // A value alone, which a delete of one key would take.
+    };
+
+    CPlantedLink(const CRawKey& parent, const std::wstring& name, ETarget target = ETarget::Tree);
     ~CPlantedLink();
     CPlantedLink(const CPlantedLink&) = delete;
     CPlantedLink& operator=(const CPlantedLink&) = delete;
@@ -22,6 +28,7 @@ public:
     bool IsLinkThere() const; // The link key itself, not what it leads to.
 
 private:
+    const ETarget m_Shape;
     const std::wstring m_TargetName;
     const CRawKey m_Target;
     const CRawKey m_Parent;

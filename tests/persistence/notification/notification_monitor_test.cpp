@@ -230,6 +230,7 @@ TEST_F(NotificationMonitor, AClientMayDestroyItFromInsideACall)
     });
     monitor->RegisterClient(&destroyer);
     monitor->RegisterClient(&m_Receiver);
+    CLogCapture log;
     {
         const CScopedLock hold = monitor->HoldDelivery();
         ASSERT_EQ(monitor->Initialize(m_Tree.ProductId()), kErr_None);
@@ -242,6 +243,7 @@ TEST_F(NotificationMonitor, AClientMayDestroyItFromInsideACall)
     EXPECT_THAT(destroyer.Entries(), ElementsAre(kEvent));
     EXPECT_THAT(m_Receiver.Entries(), IsEmpty());
     EXPECT_THAT(ClientNames(), IsEmpty());
+    EXPECT_THAT(log.TakeRecords(), IsEmpty()); // The event went with its client key.
 }
 
 TEST_F(NotificationMonitor, AClientMayStopInsideACallTheThreadThatItStartedThere)
