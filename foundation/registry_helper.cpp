@@ -270,6 +270,28 @@ EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
     return key ? kErr_None : REPORT_ERROR(kErr_NotFound, L"%s", name);
 }
 
+EErrorCode OpenSubKeyThatIsNoLink(HKEY parent, const wchar_t* name, CRegistryKey& key)
+{
+    HKEY opened = nullptr;
+    const LSTATUS status = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, kOpenAccess, &opened);
+    if (status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED)
+    {
+        return REPORT_ERROR(kErr_NotFound, L"%s", name);
+    }
+    if (status != ERROR_SUCCESS)
+    {
+        return REPORT_ERROR(kErr_CannotOpen);
+    }
+    CRegistryKey itself(opened);
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(itself.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
+    {
+        return REPORT_ERROR(kErr_CannotOpen, L"%s is a link", name);
+    }
+    key = std::move(itself);
+    return kErr_None;
+}
+
 bool IsKeyDeleted(HKEY key)
 {
     return RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;

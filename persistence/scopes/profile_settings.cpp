@@ -181,10 +181,14 @@ EErrorCode CProfileSettings::ImportSettings(const wchar_t* path)
 {
     CCvxFileReader reader;
     RETURN_IF_ERROR(reader.OpenFile(path));
-    CRegistryKey resetStore;
-    RETURN_IF_ERROR(OpenSubKey(m_Profile.Get(), kResetStoreKey, resetStore));
 
-    RETURN_IF_ERROR(reader.FillSettingsKey(m_Store.GetKey(), kSetS_Profile));
+    // Both are emptied first. Anybody may replace them with a link to a key that is not ours.
+    CRegistryKey resetStore;
+    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(m_Profile.Get(), kResetStoreKey, resetStore));
+    CRegistryKey store;
+    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(m_Profile.Get(), kStoreKey, store));
+
+    RETURN_IF_ERROR(reader.FillSettingsKey(store.Get(), kSetS_Profile));
     return reader.FillSettingsKey(resetStore.Get(), kSetS_Profile);
 }
 

@@ -1,6 +1,7 @@
 #include "persistence/scopes/profile_settings.h"
 
 #include "tests/support/failing_writes.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
 #include "tests/support/temporary_file.h"
 
@@ -104,6 +105,27 @@ TEST_F(ProfileSettings, AnImportThatCannotFinishDoesNotEmptyTheStore)
     m_Key.DeleteTree(L"ResetStore");
     EXPECT_EQ(m_Profile.ImportSettings(m_File.Path()), kErr_NotFound);
     EXPECT_EQ(m_Store.Values(), before);
+}
+
+TEST_F(ProfileSettings, AnImportEmptiesNothingThatALinkInPlaceOfAStoreLeadsTo)
+{
+    ASSERT_EQ(m_Profile.ExportSettings(m_File.Path()), kErr_None);
+    for (const std::wstring replaced : {L"Store", L"ResetStore"})
+    {
+        SCOPED_TRACE(testing::PrintToString(replaced));
+        const GUID id = m_Tree.AddProfile(L"Theirs");
+        const CRawKey key = m_Tree.Profile(id);
+        const std::wstring other = replaced == L"Store" ? L"ResetStore" : L"Store";
+        key.Open(other).SetDword(L"kSet_EQState", 1);
+        key.DeleteTree(replaced);
+        const CPlantedLink link(key, replaced);
+
+        CProfileSettings profile{m_Tree.ProductId()};
+        ASSERT_EQ(profile.Open(id), kErr_None);
+        EXPECT_EQ(profile.ImportSettings(m_File.Path()), kErr_CannotOpen);
+        EXPECT_TRUE(link.IsTargetWhole());
+        EXPECT_EQ(key.Open(other).GetDword(L"kSet_EQState"), 1u);
+    }
 }
 
 TEST_F(ProfileSettings, ADuplicateAllowsEverythingAndResetsToThePresentValues)
