@@ -33,7 +33,29 @@ constexpr DWORD kMaxDeletedValues = 65536;
 
 // The names under which failures are recorded, where more than one function does the work.
 constexpr char kGetSubKeyNames[] = "Win32Helper::RegistryHelper::GetSubKeyNames";
+constexpr char kOpenSubKey[] = "Win32Helper::RegistryHelper::OpenSubKey";
 constexpr char kTryGetStringValue[] = "Win32Helper::RegistryHelper::TryGetStringValue";
+constexpr char kTryOpenSubKey[] = "Win32Helper::RegistryHelper::TryOpenSubKey";
+
+// The options are 0, or REG_OPTION_OPEN_LINK for a link itself.
+EErrorCode TryOpenWith(HKEY parent, const wchar_t* name, DWORD options, CRegistryKey& key)
+{
+    HKEY opened = nullptr;
+    const LSTATUS status = RegOpenKeyExW(parent, name, options, kOpenAccess, &opened);
+    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_KEY_DELETED)
+    {
+        Common::Log::Debug(L"Win32Helper::RegistryHelper::TryOpenSubKeyError %ld %s", status, name);
+        return Report(kTryOpenSubKey, kErr_CannotOpen);
+    }
+    key.Reset(status == ERROR_SUCCESS ? opened : nullptr);
+    return kErr_None;
+}
+
+EErrorCode OpenWith(HKEY parent, const wchar_t* name, DWORD options, CRegistryKey& key)
+{
+    RETURN_IF_ERROR(TryOpenWith(parent, name, options, key));
+    return key ? kErr_None : Report(kOpenSubKey, kErr_NotFound, L"%s", name);
+}
 
 LSTATUS ReadSubKeyName(HKEY key, DWORD index, DWORD capacity, std::wstring& name)
 {
@@ -253,40 +275,26 @@ EErrorCode CreateSubKey(HKEY parent, const wchar_t* name, DWORD options, CRegist
 
 EErrorCode TryOpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
 {
-    HKEY opened = nullptr;
-    const LSTATUS status = RegOpenKeyExW(parent, name, 0, kOpenAccess, &opened);
-    if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_KEY_DELETED)
-    {
-        Common::Log::Debug(L"Win32Helper::RegistryHelper::TryOpenSubKeyError %ld %s", status, name);
-        return REPORT_ERROR(kErr_CannotOpen);
-    }
-    key.Reset(status == ERROR_SUCCESS ? opened : nullptr);
-    return kErr_None;
+    return TryOpenWith(parent, name, 0, key);
 }
 
 EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
 {
-    RETURN_IF_ERROR(TryOpenSubKey(parent, name, key));
-    return key ? kErr_None : REPORT_ERROR(kErr_NotFound, L"%s", name);
+    return OpenWith(parent, name, 0, key);
 }
 
 EErrorCode OpenSubKeyThatIsNoLink(HKEY parent, const wchar_t* name, CRegistryKey& key)
 {
-    HKEY opened = nullptr;
-    const LSTATUS status = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, kOpenAccess, &opened);
-    if (status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED)
-    {
-        return REPORT_ERROR(kErr_NotFound, L"%s", name);
-    }
-    if (status != ERROR_SUCCESS)
-    {
-        return REPORT_ERROR(kErr_CannotOpen);
-    }
-    CRegistryKey itself(opened);
-    DWORD type = REG_NONE;
-    if (RegQueryValueExW(itself.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) != ERROR_FILE_NOT_FOUND)
+    CRegistryKey itself;
+    RETURN_IF_ERROR(OpenWith(parent, name, REG_OPTION_OPEN_LINK, itself));
+    const LSTATUS status = RegQueryValueExW(itself.Get(), L"SymbolicLinkValue", nullptr, nullptr, nullptr, nullptr);
+    if (status == ERROR_SUCCESS)
     {
         return REPORT_ERROR(kErr_CannotOpen, L"%s is a link", name);
+    }
+    if (status != ERROR_FILE_NOT_FOUND)
+    {
+        return REPORT_ERROR(kErr_CannotOpen, L"%s cannot be checked for a link", name);
     }
     key = std::move(itself);
     return kErr_None;

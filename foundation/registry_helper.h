@@ -41,8 +41,8 @@ inline EErrorCode AllowExisting(EErrorCode code)
 EErrorCode TryOpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key);
 EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key);
 
-// As OpenSubKey, for a key that is to be emptied: a link that somebody has put in its place is refused with
-// kErr_CannotOpen, so that nothing is deleted or written where it leads.
+// As OpenSubKey, and with its records, for a key that is to be emptied: a link that somebody has put in its place is
+// refused with kErr_CannotOpen, so that nothing is deleted or written where it leads.
 EErrorCode OpenSubKeyThatIsNoLink(HKEY parent, const wchar_t* name, CRegistryKey& key);
 
 // Whether the open key has been deleted. A key made later under the same name is another key.

@@ -1,6 +1,7 @@
 #include "persistence/scopes/profile_settings.h"
 
 #include "tests/support/failing_writes.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
 #include "tests/support/temporary_file.h"
@@ -103,7 +104,9 @@ TEST_F(ProfileSettings, AnImportThatCannotFinishDoesNotEmptyTheStore)
 
     m_File.Write("<Root><Settings /></Root>");
     m_Key.DeleteTree(L"ResetStore");
+    const CLogCapture log;
     EXPECT_EQ(m_Profile.ImportSettings(m_File.Path()), kErr_NotFound);
+    EXPECT_TRUE(log.Has(L"Error 14", L" in function Win32Helper::RegistryHelper::OpenSubKey: ResetStore"));
     EXPECT_EQ(m_Store.Values(), before);
 }
 
@@ -122,7 +125,10 @@ TEST_F(ProfileSettings, AnImportEmptiesNothingThatALinkInPlaceOfAStoreLeadsTo)
 
         CProfileSettings profile{m_Tree.ProductId()};
         ASSERT_EQ(profile.Open(id), kErr_None);
+        const CLogCapture log;
         EXPECT_EQ(profile.ImportSettings(m_File.Path()), kErr_CannotOpen);
+        EXPECT_TRUE(log.Has(L"Error 5", L" in function Win32Helper::RegistryHelper::OpenSubKeyThatIsNoLink: " +
+                                            replaced + L" is a link"));
         EXPECT_TRUE(link.IsTargetWhole());
         EXPECT_EQ(key.Open(other).GetDword(L"kSet_EQState"), 1u);
     }
