@@ -14,8 +14,12 @@ CEqPresetSettings::CEqPresetSettings(std::wstring productId)
 
 EErrorCode CEqPresetSettings::Open(const std::wstring& name, EEqKind kind)
 {
+    // What the other form refuses, it refuses before any key is opened.
     CRegistryKey presets;
-    RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), GetEqPresetsKeyName(kind), presets));
+    if (GetEqBandSetting(0, kind) != kSet_NumSettings && IsKeyName(name))
+    {
+        RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), GetEqPresetsKeyName(kind), presets));
+    }
     return Open(presets.Get(), name, kind);
 }
 
