@@ -213,11 +213,12 @@ void CountRegistryCalls()
     const WorkCalls calls = CountWorkCalls(std::chrono::seconds(10));
     std::printf("\nRegistry calls of the DLL, with 100 profiles, 20 presets, 100 applications, 8 streams and one more "
                 "listener:\n");
-    print("Initialize, on the calling thread", calls.initialize, 6500);
-    print("changed write of a profile's Float, on the calling thread", calls.changedWrite, 40);
-    print("the same write again, unchanged", calls.unchangedWrite, 24);
-    print("read of the Float", calls.read, 1);
-    print("ten idle seconds, on any thread", calls.idle, 0);
+    const WorkCalls& limits = kWorkCallLimits;
+    print("Initialize, on the calling thread", calls.initialize, limits.initialize);
+    print("changed write of a profile's Float, on the calling thread", calls.changedWrite, limits.changedWrite);
+    print("the same write again, unchanged", calls.unchangedWrite, limits.unchangedWrite);
+    print("read of the Float", calls.read, limits.read);
+    print("ten idle seconds, on any thread", calls.idle, limits.idle);
     std::fflush(stdout);
 }
 

@@ -57,6 +57,12 @@ EErrorCode OpenWith(HKEY parent, const wchar_t* name, DWORD options, CRegistryKe
     return key ? kErr_None : Report(kOpenSubKey, kErr_NotFound, L"%s", name);
 }
 
+// The key that a delete names: itself, and not one that it links to. An empty name would be the parent.
+LSTATUS OpenNamedItself(HKEY parent, const wchar_t* name, REGSAM access, CRegistryKey& key)
+{
+    return *name ? RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access, key.Put()) : ERROR_INVALID_PARAMETER;
+}
+
 LSTATUS ReadSubKeyName(HKEY key, DWORD index, DWORD capacity, std::wstring& name)
 {
     wchar_t buffer[kMaxKeyNameLength + 2]; // The system accepts one character more than it documents.
@@ -283,6 +289,12 @@ EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
     return OpenWith(parent, name, 0, key);
 }
 
+CRegistryKey OpenSubKeyQuietly(HKEY parent, const wchar_t* name)
+{
+    HKEY opened = nullptr;
+    return CRegistryKey(RegOpenKeyExW(parent, name, 0, kOpenAccess, &opened) == ERROR_SUCCESS ? opened : nullptr);
+}
+
 EErrorCode OpenSubKeyThatIsNoLink(HKEY parent, const wchar_t* name, CRegistryKey& key)
 {
     CRegistryKey itself;
@@ -313,12 +325,12 @@ LSTATUS DeleteOpenKey(HKEY key)
 
 LSTATUS DeleteKey(HKEY parent, const wchar_t* name)
 {
-    if (!name || !*name)
+    if (!name)
     {
         return ERROR_INVALID_PARAMETER;
     }
     CRegistryKey key;
-    const LSTATUS status = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, DELETE | KEY_WOW64_64KEY, key.Put());
+    const LSTATUS status = OpenNamedItself(parent, name, DELETE | KEY_WOW64_64KEY, key);
     return status == ERROR_SUCCESS ? DeleteOpenKey(key.Get()) : status;
 }
 
@@ -330,13 +342,8 @@ LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept
         {
             return DeleteTreeBelow(parent, false);
         }
-        if (!*name)
-        {
-            return ERROR_INVALID_PARAMETER; // It would name the parent itself.
-        }
         CRegistryKey key;
-        if (const LSTATUS status = RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, kDeleteAccess, key.Put());
-            status != ERROR_SUCCESS)
+        if (const LSTATUS status = OpenNamedItself(parent, name, kDeleteAccess, key); status != ERROR_SUCCESS)
         {
             return status;
         }

@@ -41,6 +41,9 @@ inline EErrorCode AllowExisting(EErrorCode code)
 EErrorCode TryOpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key);
 EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key);
 
+// Records nothing: any failure leaves the key empty. For an open that only spares its caller a longer way.
+CRegistryKey OpenSubKeyQuietly(HKEY parent, const wchar_t* name);
+
 // As OpenSubKey, and with its records, for a key that is to be emptied: a link that somebody has put in its place is
 // refused with kErr_CannotOpen, so that nothing is deleted or written where it leads.
 EErrorCode OpenSubKeyThatIsNoLink(HKEY parent, const wchar_t* name, CRegistryKey& key);

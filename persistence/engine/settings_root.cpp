@@ -39,13 +39,8 @@ EErrorCode OpenSettingsSubKey(const std::wstring& productId, const std::wstring&
 CRegistryKey OpenSettingsSubKeyQuietly(const std::wstring& productId, const std::wstring& subKey)
 {
     const std::wstring path = MakePath(productId, subKey);
-    HKEY opened = nullptr;
-    if ((productId.empty() || IsKeyName(productId)) && path.size() <= kMaxPathLength &&
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, kOpenAccess, &opened) == ERROR_SUCCESS)
-    {
-        return CRegistryKey(opened);
-    }
-    return {};
+    const bool valid = (productId.empty() || IsKeyName(productId)) && path.size() <= kMaxPathLength;
+    return valid ? OpenSubKeyQuietly(HKEY_LOCAL_MACHINE, path.c_str()) : CRegistryKey();
 }
 
 EErrorCode CreateSettingsSubKey(const std::wstring& productId, const std::wstring& subKey, CRegistryKey& key)

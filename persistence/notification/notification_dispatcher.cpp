@@ -13,8 +13,8 @@ namespace
 // In one call where that works. Otherwise in two, so that the record names the key that is at fault.
 EErrorCode OpenKindKey(HKEY clients, const std::wstring& clientName, const wchar_t* kindName, CRegistryKey& kind)
 {
-    const std::wstring path = clientName + L'\\' + kindName;
-    if (RegOpenKeyExW(clients, path.c_str(), 0, kOpenAccess, kind.Put()) == ERROR_SUCCESS)
+    kind = OpenSubKeyQuietly(clients, (clientName + L'\\' + kindName).c_str());
+    if (kind)
     {
         return kErr_None;
     }

@@ -29,14 +29,6 @@ std::wstring GetFileName(std::wstring_view path)
     return std::wstring(path.substr(path.find_last_of(L"\\/") + 1));
 }
 
-// Records nothing: any failure leaves the key empty.
-CRegistryKey OpenSubKeyQuietly(HKEY parent, const std::wstring& name)
-{
-    HKEY opened = nullptr;
-    return CRegistryKey(RegOpenKeyExW(parent, name.c_str(), 0, kOpenAccess, &opened) == ERROR_SUCCESS ? opened
-                                                                                                      : nullptr);
-}
-
 } // namespace
 
 CStreamSettings::CStreamSettings(std::wstring productId, std::shared_ptr<CMarksMutex> marksMutex)
@@ -275,7 +267,7 @@ EErrorCode CStreamSettings::OpenBelowKeys(bool& given, CRegistryKey StreamKeys::
 {
     if (given)
     {
-        key = OpenSubKeyQuietly(((*m_Keys).*parent).Get(), name);
+        key = OpenSubKeyQuietly(((*m_Keys).*parent).Get(), name.c_str());
         if (key)
         {
             return kErr_None;

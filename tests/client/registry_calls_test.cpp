@@ -11,10 +11,10 @@ TEST(RegistryCalls, StayWithinTheirLimits)
 {
     const CApartment apartment;
     const WorkCalls calls = CountWorkCalls(std::chrono::milliseconds(0));
-    EXPECT_LE(calls.initialize, 6500);
-    EXPECT_LE(calls.changedWrite, 40);
-    EXPECT_LE(calls.unchangedWrite, 24);
-    EXPECT_LE(calls.read, 1);
+    EXPECT_LE(calls.initialize, kWorkCallLimits.initialize);
+    EXPECT_LE(calls.changedWrite, kWorkCallLimits.changedWrite);
+    EXPECT_LE(calls.unchangedWrite, kWorkCallLimits.unchangedWrite);
+    EXPECT_LE(calls.read, kWorkCallLimits.read);
 }
 
 } // namespace

@@ -42,4 +42,8 @@ struct WorkCalls
 
 WorkCalls CountWorkCalls(std::chrono::milliseconds idle);
 
+// The most that each may make.
+inline constexpr WorkCalls kWorkCallLimits = {
+    .initialize = 6500, .changedWrite = 40, .unchangedWrite = 24, .read = 1, .idle = 0};
+
 } // namespace Testing
