@@ -14,7 +14,7 @@ build_client(first_client "${BUILD}/examples/first_client.cpp")
 build_client(listener "${SOURCE}/examples/listener.cpp")
 build_client(writer "${SOURCE}/examples/writer.cpp")
 build_client(guid_client "${SOURCE}/tests/install_test_client.cpp" "${prefix}/include/CorvaneFXBSettingsControl_i.c")
-execute_process(COMMAND "${EMULATOR}" "${prefix}/guid_client.exe" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${EMULATOR} "${prefix}/guid_client.exe" COMMAND_ERROR_IS_FATAL ANY)
 
 file(READ "${prefix}/share/TinyXML-licence.txt" notice)
 if(NOT notice MATCHES "This notice may not be removed")
