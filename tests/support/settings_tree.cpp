@@ -115,6 +115,12 @@ CSettingsTree::CSettingsTree(std::wstring productId) : CSettingsRoot(std::move(p
     {
         root.Create(path);
     }
+    // As an installation gives them, so that Wine keeps them while only volatile keys are below. Nothing reads it.
+    for (const wchar_t* kept : {L"Streams", L"NotificationClients"})
+    {
+        Key(kept).SetText(L"KeepsThisKeyThroughARestart",
+                          L"Wine saves no key that has no value and only volatile subkeys.");
+    }
     Key(L"Profiles").SetGuid(L"DefaultProfileID", AddProfile(L"Default", m_DefaultProfile));
     AddApplication(L"Default", m_DefaultProfile, m_DefaultApplication);
 }
