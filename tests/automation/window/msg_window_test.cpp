@@ -128,14 +128,16 @@ protected:
 
 TEST_F(MessageWindow, TellsItsFirstClientsOfItsStartInOrder)
 {
-    m_Window = NewWindow({&m_B, &m_A});
+    // Other test programs make windows of kClassName on the desktop that they all share: this one has its own class.
+    const std::wstring className = kClassName + std::to_wstring(GetCurrentProcessId());
+    m_Window = NewWindow({&m_B, &m_A}, className.c_str());
     ASSERT_EQ(m_Window->Create(), kErr_None);
 
     EXPECT_THAT(m_Calls.Take(), ElementsAre("b set", "a set", "b created", "a created"));
     EXPECT_EQ(m_A.Window(), m_Window->GetHandle());
     EXPECT_EQ(GetThreadId(m_A.Thread()), GetWindowThreadProcessId(m_A.Window(), nullptr));
     EXPECT_NE(GetThreadId(m_A.Thread()), GetCurrentThreadId());
-    EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, kClassName, nullptr), m_A.Window());
+    EXPECT_EQ(FindWindowExW(HWND_MESSAGE, nullptr, className.c_str(), nullptr), m_A.Window());
 
     EXPECT_EQ(m_Window->Create(), kErr_InvalidOperation);
     EXPECT_THAT(m_Log.Take(),
