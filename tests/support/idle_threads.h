@@ -7,7 +7,8 @@ namespace Testing
 {
 
 // Counts the threads that sleep in WaitForMultipleObjects with no time-out and nothing signalled. Such a thread makes
-// no call until something happens; one that polls or spins never counts. It must outlive the threads.
+// no call until something happens; one that polls or spins never counts. It must outlive the threads. One that a change
+// has just woken counts until it runs: to know that it has taken a change in, wait for an effect of the change first.
 class CIdleThreads
 {
 public:

@@ -502,8 +502,10 @@ TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOn
     EXPECT_THAT(log.TakeRecords(), ElementsAre(L"2 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
 
     // A new event of the same name is another event. A walk records an event that goes between its count and its
-    // list, so the key goes at one stroke while the thread sleeps.
+    // list, so the key goes at one stroke while the thread sleeps. A thread that the levels' deletes have just woken
+    // still counts as asleep until it runs: the marker comes after them, and the sleep after the marker.
     held.DeleteTree(L"Theirs");
+    EXPECT_THAT(TakeUpToMarker(), IsEmpty());
     EXPECT_TRUE(idle.WaitFor(1));
     kindKey.DeleteTree(name);
     EXPECT_THAT(TakeUpToMarker(), IsEmpty());
