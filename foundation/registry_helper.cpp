@@ -34,27 +34,29 @@ constexpr DWORD kMaxDeletedValues = 65536;
 // The names under which failures are recorded, where more than one function does the work.
 constexpr char kGetSubKeyNames[] = "Win32Helper::RegistryHelper::GetSubKeyNames";
 constexpr char kOpenSubKey[] = "Win32Helper::RegistryHelper::OpenSubKey";
+constexpr char kOpenSubKeyThatIsNoLink[] = "Win32Helper::RegistryHelper::OpenSubKeyThatIsNoLink";
 constexpr char kTryGetStringValue[] = "Win32Helper::RegistryHelper::TryGetStringValue";
 constexpr char kTryOpenSubKey[] = "Win32Helper::RegistryHelper::TryOpenSubKey";
 
-// The options are 0, or REG_OPTION_OPEN_LINK for a link itself.
-EErrorCode TryOpenWith(HKEY parent, const wchar_t* name, DWORD options, CRegistryKey& key)
+// The options are 0, or REG_OPTION_OPEN_LINK for a link itself. A failure names the path given: the name, unless the
+// key is one on the way down a longer path.
+EErrorCode TryOpenWith(HKEY parent, const wchar_t* name, DWORD options, const wchar_t* path, CRegistryKey& key)
 {
     HKEY opened = nullptr;
     const LSTATUS status = RegOpenKeyExW(parent, name, options, kOpenAccess, &opened);
     if (status != ERROR_SUCCESS && status != ERROR_FILE_NOT_FOUND && status != ERROR_KEY_DELETED)
     {
-        Common::Log::Debug(L"Win32Helper::RegistryHelper::TryOpenSubKeyError %ld %s", status, name);
+        Common::Log::Debug(L"Win32Helper::RegistryHelper::TryOpenSubKeyError %ld %s", status, path);
         return Report(kTryOpenSubKey, kErr_CannotOpen);
     }
     key.Reset(status == ERROR_SUCCESS ? opened : nullptr);
     return kErr_None;
 }
 
-EErrorCode OpenWith(HKEY parent, const wchar_t* name, DWORD options, CRegistryKey& key)
+EErrorCode OpenWith(HKEY parent, const wchar_t* name, DWORD options, const wchar_t* path, CRegistryKey& key)
 {
-    RETURN_IF_ERROR(TryOpenWith(parent, name, options, key));
-    return key ? kErr_None : Report(kOpenSubKey, kErr_NotFound, L"%s", name);
+    RETURN_IF_ERROR(TryOpenWith(parent, name, options, path, key));
+    return key ? kErr_None : Report(kOpenSubKey, kErr_NotFound, L"%s", path);
 }
 
 // The key that a delete names: itself, and not one that it links to. An empty name would be the parent.
@@ -281,12 +283,12 @@ EErrorCode CreateSubKey(HKEY parent, const wchar_t* name, DWORD options, CRegist
 
 EErrorCode TryOpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
 {
-    return TryOpenWith(parent, name, 0, key);
+    return TryOpenWith(parent, name, 0, name, key);
 }
 
 EErrorCode OpenSubKey(HKEY parent, const wchar_t* name, CRegistryKey& key)
 {
-    return OpenWith(parent, name, 0, key);
+    return OpenWith(parent, name, 0, name, key);
 }
 
 CRegistryKey OpenSubKeyQuietly(HKEY parent, const wchar_t* name)
@@ -297,16 +299,25 @@ CRegistryKey OpenSubKeyQuietly(HKEY parent, const wchar_t* name)
 
 EErrorCode OpenSubKeyThatIsNoLink(HKEY parent, const wchar_t* name, CRegistryKey& key)
 {
+    return OpenSubKeyOnPath(parent, name, ELinks::Refuse, name, key);
+}
+
+EErrorCode OpenSubKeyOnPath(HKEY parent, const wchar_t* name, ELinks links, const wchar_t* path, CRegistryKey& key)
+{
+    if (links == ELinks::Follow)
+    {
+        return OpenWith(parent, name, 0, path, key);
+    }
     CRegistryKey itself;
-    RETURN_IF_ERROR(OpenWith(parent, name, REG_OPTION_OPEN_LINK, itself));
+    RETURN_IF_ERROR(OpenWith(parent, name, REG_OPTION_OPEN_LINK, path, itself));
     const LSTATUS status = RegQueryValueExW(itself.Get(), L"SymbolicLinkValue", nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_SUCCESS)
     {
-        return REPORT_ERROR(kErr_CannotOpen, L"%s is a link", name);
+        return Report(kOpenSubKeyThatIsNoLink, kErr_CannotOpen, L"%s is a link", name);
     }
     if (status != ERROR_FILE_NOT_FOUND)
     {
-        return REPORT_ERROR(kErr_CannotOpen, L"%s cannot be checked for a link", name);
+        return Report(kOpenSubKeyThatIsNoLink, kErr_CannotOpen, L"%s cannot be checked for a link", name);
     }
     key = std::move(itself);
     return kErr_None;

@@ -77,7 +77,7 @@ EErrorCode CProfileManager::AddProfileFromGUID(const wchar_t* name, const GUID& 
     CRegistryKey key;
     const EErrorCode created = CreateSubKey(m_Key.Get(), GuidToString(id).c_str(), REG_OPTION_NON_VOLATILE, key);
     RETURN_IF_ERROR(AllowExisting(created));
-    CScopeExit deleteKey([&] { DeleteKey(id); });
+    CScopeExit deleteKey([&] { DeleteKey(m_Key.Get(), id); });
     if (created == kErr_AlreadyExists)
     {
         deleteKey.Dismiss();
@@ -110,7 +110,7 @@ EErrorCode CProfileManager::DuplicateProfile(const GUID& sourceId, ICVProfile** 
 
     GUID id = {};
     RETURN_IF_ERROR(source->GetSettings().Duplicate(id));
-    CScopeExit deleteKey([&] { DeleteKey(id); });
+    CScopeExit deleteKey([&] { DeleteKey(m_Key.Get(), id); });
     RETURN_IF_ERROR(InsertProfile(id));
     deleteKey.Dismiss();
 
@@ -130,7 +130,11 @@ EErrorCode CProfileManager::RemoveProfile(const GUID& id)
     {
         return REPORT_ERROR(kErr_SystemError);
     }
-    if (const LSTATUS status = DeleteKey(id); status != ERROR_SUCCESS)
+
+    // The key held since the start is whatever a link in place of Profiles led to then.
+    CRegistryKey profiles;
+    RETURN_IF_ERROR(Registry::OpenSettingsSubKeyThatIsNoLink(m_ProductId, Registry::kProfilesKey, profiles));
+    if (const LSTATUS status = DeleteKey(profiles.Get(), id); status != ERROR_SUCCESS)
     {
         return REPORT_SYSTEM_ERROR(status, "RegDeleteTreeW");
     }
@@ -171,11 +175,11 @@ EErrorCode CProfileManager::InsertProfile(const GUID& id)
 }
 
 // Allocates nothing, since it also runs while an exception passes.
-LSTATUS CProfileManager::DeleteKey(const GUID& id) const
+LSTATUS CProfileManager::DeleteKey(HKEY profiles, const GUID& id)
 {
     wchar_t name[Common::GUID::kTextSize];
     std::ignore = GuidToString(id, name, std::size(name));
-    return DeleteTree(m_Key.Get(), name);
+    return DeleteTree(profiles, name);
 }
 
 } // namespace AudioGraphSettings

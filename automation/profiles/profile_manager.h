@@ -33,7 +33,8 @@ public:
     EErrorCode AddProfileFromGUID(const wchar_t* name, const GUID& id, ICVProfile** profile);
     EErrorCode DuplicateProfile(const GUID& sourceId, ICVProfile** profile);
 
-    // kErr_InvalidParameter for an unknown profile, kErr_SystemError for one that may not or cannot be deleted.
+    // kErr_InvalidParameter for an unknown profile, kErr_SystemError for one that may not or cannot be deleted, and
+    // kErr_CannotOpen where a link on the way to it would lead the delete elsewhere.
     EErrorCode RemoveProfile(const GUID& id);
 
     // For the events. An object whose keys have been deleted counts as missing.
@@ -44,7 +45,7 @@ public:
 private:
     EErrorCode FillProfileList();
     EErrorCode InsertProfile(const GUID& id);
-    LSTATUS DeleteKey(const GUID& id) const;
+    static LSTATUS DeleteKey(HKEY profiles, const GUID& id);
 
     const std::wstring m_ProductId;
     const std::shared_ptr<ChangeRoute> m_Route;

@@ -2,6 +2,8 @@
 
 #include "foundation/registry_helper.h"
 
+#include <algorithm>
+
 using namespace Win32Helper::RegistryHelper;
 
 namespace AudioGraphSettings::Registry
@@ -34,6 +36,27 @@ EErrorCode OpenSettingsSubKey(const std::wstring& productId, const std::wstring&
     std::wstring path;
     RETURN_IF_ERROR(GetPath(THIS_FUNCTION, productId, subKey, path));
     return OpenSubKey(HKEY_LOCAL_MACHINE, path.c_str(), key);
+}
+
+EErrorCode OpenSettingsSubKeyThatIsNoLink(const std::wstring& productId, const std::wstring& subKey, CRegistryKey& key)
+{
+    std::wstring path;
+    RETURN_IF_ERROR(GetPath(THIS_FUNCTION, productId, subKey, path));
+    CRegistryKey reached;
+    RETURN_IF_ERROR(
+        OpenSubKeyOnPath(HKEY_LOCAL_MACHINE, MakePath(productId, {}).c_str(), ELinks::Follow, path.c_str(), reached));
+    for (std::size_t start = 0; start < subKey.size();)
+    {
+        const std::size_t end = std::min(subKey.find(L'\\', start), subKey.size());
+        const std::wstring name = subKey.substr(start, end - start);
+        RETURN_IF_ERROR(CheckKeyName(name));
+        CRegistryKey below;
+        RETURN_IF_ERROR(OpenSubKeyOnPath(reached.Get(), name.c_str(), ELinks::Refuse, path.c_str(), below));
+        reached = std::move(below);
+        start = end + 1;
+    }
+    key = std::move(reached);
+    return kErr_None;
 }
 
 CRegistryKey OpenSettingsSubKeyQuietly(const std::wstring& productId, const std::wstring& subKey)

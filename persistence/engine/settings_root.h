@@ -23,6 +23,12 @@ inline constexpr wchar_t kResetStoreKey[] = L"ResetStore";
 // that is no key name, or a path of over 254 characters, is kErr_InvalidParameter.
 EErrorCode OpenSettingsSubKey(const std::wstring& productId, const std::wstring& subKey, CRegistryKey& key);
 
+// As OpenSettingsSubKey, with its records, for a key that is to be emptied or that a key is to be deleted from. A key
+// opened by its path is whatever a link on the way led to when it was opened, so this goes down from the root by name,
+// and opens each key below the root as itself: one that is a link is refused with kErr_CannotOpen, and nothing is
+// emptied or deleted where it leads. The root, and the keys above it, are the installation's.
+EErrorCode OpenSettingsSubKeyThatIsNoLink(const std::wstring& productId, const std::wstring& subKey, CRegistryKey& key);
+
 // Records nothing: any failure leaves the key empty. For a key that only saves its users opening it themselves.
 CRegistryKey OpenSettingsSubKeyQuietly(const std::wstring& productId, const std::wstring& subKey);
 

@@ -99,9 +99,10 @@ EErrorCode CNotificationMonitor::Uninitialize()
         return kErr_None;
     }
 
+    // Anybody may have put a link in place of NotificationClients since, to a key that holds one of the same name.
     CRegistryKey clients;
     RETURN_IF_ERROR(Common::Error::ContainExceptions(
-        THIS_FUNCTION, [&] { return OpenSettingsSubKey(m_ProductId, kNotificationClientsKey, clients); }));
+        THIS_FUNCTION, [&] { return OpenSettingsSubKeyThatIsNoLink(m_ProductId, kNotificationClientsKey, clients); }));
     const LSTATUS status = DeleteTree(clients.Get(), std::exchange(m_ClientKeyName, {}).c_str());
     return status == ERROR_SUCCESS ? kErr_None : REPORT_SYSTEM_ERROR(status, nullptr);
 }

@@ -97,22 +97,33 @@ EErrorCode CGlobalSettings::ImportGlobalSettings(const wchar_t* path)
         RETURN_IF_ERROR(Common::GUID::StringToGuid(idText.c_str(), defaultProfile));
     }
 
-    RETURN_IF_ERROR(SetDwValue(m_GlobalControl.Get(), kCanBeResetValue, 1));
+    // The import empties both stores, and may delete a profile. Anybody may have put a link on the way to any of them
+    // that leads to keys that are not ours, now or when this opened; so all are reached again before the first change.
+    CRegistryKey globalControl;
+    RETURN_IF_ERROR(OpenSettingsSubKeyThatIsNoLink(GetProductId(), kGlobalControlKey, globalControl));
+    CRegistryKey store;
+    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(globalControl.Get(), kStoreKey, store));
+    CRegistryKey resetStore;
+    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(globalControl.Get(), kResetStoreKey, resetStore));
+    CRegistryKey profiles;
+    RETURN_IF_ERROR(OpenSettingsSubKeyThatIsNoLink(GetProductId(), kProfilesKey, profiles));
+
+    RETURN_IF_ERROR(SetDwValue(globalControl.Get(), kCanBeResetValue, 1));
     DWORD storedValues = 0;
-    RETURN_IF_ERROR(GetValuesCount(m_Store.GetKey(), storedValues));
+    RETURN_IF_ERROR(GetValuesCount(store.Get(), storedValues));
     if (storedValues == 0)
     {
-        RETURN_IF_ERROR(reader.FillSettingsKey(m_Store.GetKey(), kSetS_Global));
+        RETURN_IF_ERROR(reader.FillSettingsKey(store.Get(), kSetS_Global));
     }
-    RETURN_IF_ERROR(reader.FillSettingsKey(m_ResetStore.GetKey(), kSetS_Global));
+    RETURN_IF_ERROR(reader.FillSettingsKey(resetStore.Get(), kSetS_Global));
 
     RETURN_IF_ERROR(idFound);
-    return SetDefaultProfile(defaultProfile);
+    return SetDefaultProfile(profiles.Get(), defaultProfile);
 }
 
-EErrorCode CGlobalSettings::SetDefaultProfile(const GUID& id)
+EErrorCode CGlobalSettings::SetDefaultProfile(HKEY profiles, const GUID& id) const
 {
-    if (const EErrorCode code = SetStringValue(m_Profiles.Get(), kDefaultProfileIdValue, id); code != kErr_None)
+    if (const EErrorCode code = SetStringValue(profiles, kDefaultProfileIdValue, id); code != kErr_None)
     {
         Common::Log::Debug(L"Failed to change the default profile ID.");
         return code;
@@ -122,16 +133,16 @@ EErrorCode CGlobalSettings::SetDefaultProfile(const GUID& id)
     const std::wstring nullProfileName = GuidToString(GUID{});
     CRegistryKey nullProfile;
     const bool nullProfileFound =
-        id != GUID{} && OpenSubKey(m_Profiles.Get(), nullProfileName.c_str(), nullProfile) == kErr_None;
+        id != GUID{} && OpenSubKey(profiles, nullProfileName.c_str(), nullProfile) == kErr_None;
     if (nullProfileFound)
     {
-        DeleteTree(m_Profiles.Get(), nullProfileName.c_str());
+        DeleteTree(profiles, nullProfileName.c_str());
     }
-    std::ignore = RepointApplications(id, nullProfileFound);
+    std::ignore = RepointApplications(profiles, id, nullProfileFound);
     return kErr_None;
 }
 
-EErrorCode CGlobalSettings::RepointApplications(const GUID& newDefault, bool nullProfileFound) const
+EErrorCode CGlobalSettings::RepointApplications(HKEY profiles, const GUID& newDefault, bool nullProfileFound) const
 {
     CRegistryKey applications;
     RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), kApplicationsKey, applications));
@@ -142,19 +153,20 @@ EErrorCode CGlobalSettings::RepointApplications(const GUID& newDefault, bool nul
     {
         if (CRegistryKey entry; OpenSubKey(applications.Get(), name.c_str(), entry) == kErr_None)
         {
-            std::ignore = RepointApplication(newDefault, entry.Get(), nullProfileFound);
+            std::ignore = RepointApplication(profiles, newDefault, entry.Get(), nullProfileFound);
         }
     }
     return kErr_None;
 }
 
-EErrorCode CGlobalSettings::RepointApplication(const GUID& newDefault, HKEY entry, bool nullProfileFound) const
+EErrorCode CGlobalSettings::RepointApplication(HKEY profiles, const GUID& newDefault, HKEY entry,
+                                               bool nullProfileFound) const
 {
     GUID current = {};
     RETURN_IF_ERROR(GetGuidValue(entry, kProfileIdValue, current));
 
     CRegistryKey profile;
-    const EErrorCode opened = OpenSubKey(m_Profiles.Get(), GuidToString(current).c_str(), profile);
+    const EErrorCode opened = OpenSubKey(profiles, GuidToString(current).c_str(), profile);
     const bool survivedDeletion = opened == kErr_None && nullProfileFound && current == GUID{};
     return opened == kErr_NotFound || survivedDeletion ? SetStringValue(entry, kProfileIdValue, newDefault) : opened;
 }

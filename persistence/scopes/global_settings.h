@@ -30,9 +30,9 @@ public:
     EErrorCode ImportGlobalSettings(const wchar_t* path);
 
 private:
-    EErrorCode SetDefaultProfile(const GUID& id);
-    EErrorCode RepointApplications(const GUID& newDefault, bool nullProfileFound) const;
-    EErrorCode RepointApplication(const GUID& newDefault, HKEY entry, bool nullProfileFound) const;
+    EErrorCode SetDefaultProfile(HKEY profiles, const GUID& id) const;
+    EErrorCode RepointApplications(HKEY profiles, const GUID& newDefault, bool nullProfileFound) const;
+    EErrorCode RepointApplication(HKEY profiles, const GUID& newDefault, HKEY entry, bool nullProfileFound) const;
 
     CRegistryKey m_GlobalControl;
     CRegistryKey m_Profiles;

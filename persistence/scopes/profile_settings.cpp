@@ -182,11 +182,14 @@ EErrorCode CProfileSettings::ImportSettings(const wchar_t* path)
     CCvxFileReader reader;
     RETURN_IF_ERROR(reader.OpenFile(path));
 
-    // Both are emptied first. Anybody may replace them with a link to a key that is not ours.
+    // Both are emptied first. Anybody may replace them, or a key above them, with a link to a key that is not ours; the
+    // profile's own key may have been one when the profile opened.
+    CRegistryKey profile;
+    RETURN_IF_ERROR(OpenSettingsSubKeyThatIsNoLink(GetProductId(), GetPath(m_Id), profile));
     CRegistryKey resetStore;
-    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(m_Profile.Get(), kResetStoreKey, resetStore));
+    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(profile.Get(), kResetStoreKey, resetStore));
     CRegistryKey store;
-    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(m_Profile.Get(), kStoreKey, store));
+    RETURN_IF_ERROR(OpenSubKeyThatIsNoLink(profile.Get(), kStoreKey, store));
 
     RETURN_IF_ERROR(reader.FillSettingsKey(store.Get(), kSetS_Profile));
     return reader.FillSettingsKey(resetStore.Get(), kSetS_Profile);

@@ -58,7 +58,7 @@ EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uin
     RETURN_IF_ERROR(OpenKeys());
     CRegistryKey key;
     RETURN_IF_ERROR(CreateStreamKey(key));
-    CScopeExit deleteKey([this] { DeleteStreamKey(); });
+    CScopeExit deleteKey([this] { DeleteStreamKey(GetStreamsKey()); });
 
     m_Store.Open(productId, std::move(key), EChangeTracking::Deferred, m_MarksMutex);
     RETURN_IF_ERROR(FillNewStream(analogDeviceId, exeFullPath));
@@ -75,10 +75,12 @@ void CStreamSettings::Destroy()
     if (m_Store.GetKey())
     {
         m_Dispatcher.StreamRemoved(m_ApplicationId, m_StreamNumber);
-        // If somebody has deleted the key, its number may be another stream's by now.
-        if (!IsDeleted())
+        // If somebody has deleted the key, its number may be another stream's by now. Streams may have been a link
+        // when the stream opened, so the key is reached by name again.
+        CRegistryKey streams;
+        if (!IsDeleted() && OpenSettingsSubKeyThatIsNoLink(GetProductId(), kStreamsKey, streams) == kErr_None)
         {
-            DeleteStreamKey();
+            DeleteStreamKey(streams.Get());
         }
     }
     Close();
@@ -320,10 +322,10 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
     return kErr_None;
 }
 
-void CStreamSettings::DeleteStreamKey()
+void CStreamSettings::DeleteStreamKey(HKEY streams)
 {
     m_Store.Close(); // Stops the threads that watch it.
-    DeleteKey(GetStreamsKey(), GetKeyName(m_StreamNumber).c_str());
+    DeleteKey(streams, GetKeyName(m_StreamNumber).c_str());
 }
 
 EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source)

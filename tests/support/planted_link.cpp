@@ -23,7 +23,16 @@ CPlantedLink::CPlantedLink(const CRawKey& parent, const std::wstring& name, ETar
     : m_Shape(target), m_TargetName(L"Target" + GuidText(NewGuid())), m_Target(kSoftware.Create(m_TargetName)),
       m_Parent(parent), m_Name(name)
 {
-    m_Target.SetDword(L"Theirs", 1);
+    if (m_Shape == ETarget::Moved)
+    {
+        EXPECT_EQ(RegCopyTreeW(parent.Open(name).Get(), nullptr, m_Target.Get()), ERROR_SUCCESS);
+        parent.DeleteTree(name);
+        m_Moved = m_Target.Snapshot();
+    }
+    else
+    {
+        m_Target.SetDword(L"Theirs", 1);
+    }
     if (m_Shape == ETarget::Tree)
     {
         m_Target.Create(L"Below").SetDword(L"Theirs", 2);
@@ -52,6 +61,10 @@ CPlantedLink::~CPlantedLink()
 bool CPlantedLink::IsTargetWhole() const
 {
     const CRawKey target = kSoftware.Open(m_TargetName);
+    if (m_Shape == ETarget::Moved)
+    {
+        return target && target.Snapshot() == m_Moved;
+    }
     return target && target.GetDword(L"Theirs") == 1u &&
            (m_Shape == ETarget::Leaf || target.Open(L"Below").GetDword(L"Theirs") == 2u);
 }

@@ -160,6 +160,17 @@ TEST_F(ProfileManager, ARemovalThatIsRefusedOrFailsIsNotAnnounced)
     }
     EXPECT_EQ(Manager().GetCount(), 2);
     EXPECT_EQ(m_Tree.Root().Snapshot(), before);
+
+    // Profiles was a link when the control started, to a tree like the one that it replaces.
+    const CPlantedLink link(m_Tree.Root(), L"Profiles", CPlantedLink::ETarget::Moved);
+    Load();
+    EXPECT_EQ(Manager().RemoveProfile(m_Music), kErr_CannotOpen);
+    EXPECT_TRUE(
+        log.Has(L"Error 5 in function Win32Helper::RegistryHelper::OpenSubKeyThatIsNoLink: Profiles is a link"));
+    EXPECT_TRUE(link.IsTargetWhole());
+    EXPECT_EQ(Manager().GetCount(), 2);
+    EXPECT_EQ(m_Tree.Root().Snapshot(), before);
+    EXPECT_THAT(m_Client.TakeEvents(), IsEmpty());
 }
 
 // ---- What other processes do

@@ -200,6 +200,14 @@ TEST_F(NotificationMonitor, UninitializeDeletesLinksAmongItsEventsButNotWhatThey
     EXPECT_TRUE(event.IsTargetWhole());
 }
 
+// NotificationClients was moved behind a link while the monitor ran: the link leads to a key of the monitor's name.
+TEST_F(NotificationMonitor, UninitializeDeletesNothingWhereALinkInPlaceOfTheClientsLeads)
+{
+    Start();
+    const CPlantedLink link(m_Tree.Root(), L"NotificationClients", CPlantedLink::ETarget::Moved);
+    EXPECT_EQ(RunStoppedByLink(link, m_Tree.Root(), [&] { return m_Monitor.Uninitialize(); }), kErr_CannotOpen);
+}
+
 TEST_F(NotificationMonitor, UninitializeWaitsForADeliveryUnderWay)
 {
     const CSignal waiting;

@@ -1,6 +1,7 @@
 #include "persistence/scopes/global_settings.h"
 
 #include "tests/support/import_hook.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
 #include "tests/support/temporary_file.h"
 
@@ -19,10 +20,15 @@ protected:
     void SetUp() override { ASSERT_EQ(m_Global.Open(), kErr_None); }
 
     // A file with one setting, and that text for the default profile.
-    EErrorCode Import(const std::wstring& defaultProfile)
+    void WriteExchangeFile(const std::wstring& defaultProfile) const
     {
         m_File.Write("<Root><Settings><kSet_CompressorBandNbr Value='5' /></Settings><Data><DefaultProfileID Value='" +
                      std::string(defaultProfile.begin(), defaultProfile.end()) + "' /></Data></Root>");
+    }
+
+    EErrorCode Import(const std::wstring& defaultProfile)
+    {
+        WriteExchangeFile(defaultProfile);
         return m_Global.ImportGlobalSettings(m_File.Path());
     }
 
@@ -136,6 +142,29 @@ TEST_F(GlobalSettings, AnImportNeverLeavesTheInstallationWithoutItsDefaultProfil
     EXPECT_EQ(Import(GuidText(GUID{})), kErr_None);
     EXPECT_EQ(m_Tree.Key(L"Profiles").GetGuid(L"DefaultProfileID"), GUID{});
     EXPECT_TRUE(m_Tree.ProfileStore(GUID{}));
+}
+
+// A link at any key on the way to what an import empties or deletes, there when the settings open, and leading to the
+// tree that it replaces: the import refuses before it changes anything.
+TEST_F(GlobalSettings, AnImportChangesNothingWhereALinkOnTheWayLeads)
+{
+    const std::pair<std::wstring, std::wstring> links[] = {
+        {L"", L"GlobalControl"}, {L"GlobalControl", L"Store"}, {L"GlobalControl", L"ResetStore"}, {L"", L"Profiles"}};
+    for (const auto& [parent, name] : links)
+    {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const CSettingsTree tree;
+        tree.GlobalStore().Create(L"Below").SetDword(L"kSet_CompressorBandNbr", 1);
+        tree.Key(L"GlobalControl").Create(L"ResetStore").Create(L"Below").SetDword(L"kSet_CompressorBandNbr", 1);
+        tree.AddProfile(L"Stand-in", GUID{});
+        const CPlantedLink link(tree.Key(parent), name, CPlantedLink::ETarget::Moved);
+
+        CGlobalSettings global(tree.ProductId());
+        ASSERT_EQ(global.Open(), kErr_None);
+        WriteExchangeFile(GuidText(tree.DefaultProfile()));
+        EXPECT_EQ(RunStoppedByLink(link, tree.Root(), [&] { return global.ImportGlobalSettings(m_File.Path()); }),
+                  kErr_CannotOpen);
+    }
 }
 
 } // namespace

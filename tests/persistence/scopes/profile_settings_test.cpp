@@ -110,27 +110,32 @@ TEST_F(ProfileSettings, AnImportThatCannotFinishDoesNotEmptyTheStore)
     EXPECT_EQ(m_Store.Values(), before);
 }
 
-TEST_F(ProfileSettings, AnImportEmptiesNothingThatALinkInPlaceOfAStoreLeadsTo)
+// A link at any key on the way from the root to the stores, there when the profile opens, and leading to the tree that
+// it replaces: the profile opens through it, but its import empties nothing there.
+TEST_F(ProfileSettings, AnImportEmptiesNothingThatALinkOnTheWayToItsStoresLeadsTo)
 {
     ASSERT_EQ(m_Profile.ExportSettings(m_File.Path()), kErr_None);
-    for (const std::wstring replaced : {L"Store", L"ResetStore"})
+    const GUID id = NewGuid();
+    const std::wstring profile = L"Profiles\\" + GuidText(id);
+    const std::pair<std::wstring, std::wstring> links[] = {
+        {L"", L"Profiles"}, {L"Profiles", GuidText(id)}, {profile, L"Store"}, {profile, L"ResetStore"}};
+    for (const auto& [parent, name] : links)
     {
-        SCOPED_TRACE(testing::PrintToString(replaced));
-        const GUID id = m_Tree.AddProfile(L"Theirs");
-        const CRawKey key = m_Tree.Profile(id);
-        const std::wstring other = replaced == L"Store" ? L"ResetStore" : L"Store";
-        key.Open(other).SetDword(L"kSet_EQState", 1);
-        key.DeleteTree(replaced);
-        const CPlantedLink link(key, replaced);
+        SCOPED_TRACE(testing::PrintToString(name));
+        const CSettingsTree tree;
+        tree.AddProfile(L"Theirs", id);
+        for (const wchar_t* store : {L"Store", L"ResetStore"})
+        {
+            const CRawKey key = tree.Key(profile).Open(store);
+            key.SetDword(L"kSet_EQState", 1);
+            key.Create(L"Below").SetDword(L"kSet_EQState", 1);
+        }
+        const CPlantedLink link(tree.Key(parent), name, CPlantedLink::ETarget::Moved);
 
-        CProfileSettings profile{m_Tree.ProductId()};
-        ASSERT_EQ(profile.Open(id), kErr_None);
-        const CLogCapture log;
-        EXPECT_EQ(profile.ImportSettings(m_File.Path()), kErr_CannotOpen);
-        EXPECT_TRUE(log.Has(L"Error 5", L" in function Win32Helper::RegistryHelper::OpenSubKeyThatIsNoLink: " +
-                                            replaced + L" is a link"));
-        EXPECT_TRUE(link.IsTargetWhole());
-        EXPECT_EQ(key.Open(other).GetDword(L"kSet_EQState"), 1u);
+        CProfileSettings settings{tree.ProductId()};
+        ASSERT_EQ(settings.Open(id), kErr_None);
+        EXPECT_EQ(RunStoppedByLink(link, tree.Root(), [&] { return settings.ImportSettings(m_File.Path()); }),
+                  kErr_CannotOpen);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/idle_threads.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
 #include "tests/support/signal.h"
 
@@ -221,6 +222,18 @@ TEST_F(StreamSettings, DestroyLeavesAStreamThatHasTakenOverItsNumber)
     EXPECT_EQ(m_Owner.ReadSetting(kSet_CompressorLevel, value), kErr_Unavailable);
     m_Owner.Destroy();
     EXPECT_THAT(StreamNames(), ElementsAre(L"1"));
+}
+
+// Streams was a link when the stream opened, to a tree like the one that it replaces.
+TEST_F(StreamSettings, DestroyDeletesNothingWhereALinkInPlaceOfStreamsLeads)
+{
+    m_Tree.AddStream(1, L"Default");
+    const CPlantedLink link(m_Tree.Root(), L"Streams", CPlantedLink::ETarget::Moved);
+    ASSERT_EQ(m_Visitor.Open(1), kErr_None);
+    std::ignore = RunStoppedByLink(link, m_Tree.Key(L"Streams"), [&] {
+        m_Visitor.Destroy();
+        return kErr_None;
+    });
 }
 
 TEST_F(StreamSettings, ClearingTheMarksOfOneDeviceLeavesTheOthers)
