@@ -225,6 +225,14 @@ TEST_F(MessageWindow, GoesOnAfterAnotherThreadAsksItToClose)
 // Any program can post or send these to a window, or post to its thread. Only the owner ends the loop and the window.
 TEST_F(MessageWindow, GoesOnAfterAnotherThreadTriesToEndItAndStopsWhenItsOwnerAsks)
 {
+    // The ping is posted after the intrusion. Once the thread has dispatched it, or has ended, the intrusion has done
+    // what it can: a ping that no client heard fails the test then, not at the deadline.
+    CJournal<UINT> dispatched;
+    const CImportHook hook(IMPORT(DispatchMessageW), [&](auto original, const MSG* message) {
+        const LRESULT result = original(message);
+        dispatched.Add(message->message);
+        return result;
+    });
     const auto post = [&](UINT message) { return PostMessageW(m_Handle, message, 0, 0); };
     const auto send = [&](UINT message) { return SendMessageW(m_Handle, message, 0, 0) == 0; };
     const std::pair<const char*, std::function<bool()>> intrusions[] = {
@@ -241,10 +249,11 @@ TEST_F(MessageWindow, GoesOnAfterAnotherThreadTriesToEndItAndStopsWhenItsOwnerAs
         SCOPED_TRACE(intrusion);
         Create({&m_A});
         const CMsgWindow::Shared* registered = CMsgWindowStore::Instance().Find(m_Handle);
+        dispatched.Take();
 
         EXPECT_TRUE(intrude());
         post(kPing);
-        EXPECT_TRUE(m_Calls.WaitFor("a ping"));
+        EXPECT_TRUE(WaitUntil([&] { return dispatched.Count(kPing) > 0 || WaitForHandle(m_Thread.Get(), {}); }));
         EXPECT_EQ(CMsgWindowStore::Instance().Find(m_Handle), registered);
 
         m_Window.reset();
