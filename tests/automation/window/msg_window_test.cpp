@@ -209,6 +209,27 @@ TEST_F(MessageWindow, ReportsAFailedCreationAndCanBeCreatedAfterwards)
     EXPECT_THAT(m_Calls.Take(), ElementsAre("a set", "a created"));
 }
 
+// As Wine does for a top-level window when it has no display driver: the window is made, and gone again by the time
+// that CreateWindowExW fails.
+TEST_F(MessageWindow, KeepsNoWindowThatTheSystemDestroyedBeforeItsCreationReturned)
+{
+    HWND made = nullptr;
+    const CImportHook hook(IMPORT(CreateWindowExW), [&](auto original, auto... arguments) {
+        made = original(arguments...);
+        DestroyWindow(made);
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return HWND{};
+    });
+    m_Window = NewWindow({&m_A});
+    EXPECT_EQ(m_Window->Create(), kErr_SystemError);
+
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(IsWindow(made));
+    EXPECT_EQ(CMsgWindowStore::Instance().Find(made), nullptr);
+    EXPECT_TRUE(m_Log.Has(L"CreateWindowInstance: CreateWindowExW raised error 126"));
+    EXPECT_THAT(m_Calls.Take(), IsEmpty());
+}
+
 TEST_F(MessageWindow, GoesOnAfterAnotherThreadAsksItToClose)
 {
     Create({&m_A});
