@@ -9,7 +9,45 @@ install(FILES
 install(FILES "${PROJECT_BINARY_DIR}/interface/${PROJECT_NAME}.tlb" DESTINATION lib)
 install(FILES examples/default-settings.reg DESTINATION share)
 
-# TinyXML is linked into the DLL. Its notice is the comment at the head of its header.
+# What an audio component needs to own streams, as examples/stream_owner.cpp does: the code of foundation/ and
+# persistence/ in one archive, with TinyXML's, so that the order of archives on a command line does not matter.
+# The headers keep their folders, since they include each other so; those of persistence/exchange/ speak TinyXML,
+# which stays inside.
+add_library(stream_owner_library STATIC
+    $<TARGET_OBJECTS:foundation> $<TARGET_OBJECTS:persistence> $<TARGET_OBJECTS:tinyxml>)
+set_target_properties(stream_owner_library PROPERTIES
+    OUTPUT_NAME CorvaneFXBPersistence EXPORT_NAME persistence LINKER_LANGUAGE CXX)
+target_compile_features(stream_owner_library INTERFACE cxx_std_20)
+target_include_directories(stream_owner_library INTERFACE $<INSTALL_INTERFACE:include>)
+
+# The system libraries that a layer links, and those below it.
+function(get_system_libraries target out)
+    set(found)
+    get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    foreach(link IN LISTS links)
+        if(TARGET ${link})
+            get_system_libraries(${link} below)
+            list(APPEND found ${below})
+        elseif(link)
+            list(APPEND found ${link})
+        endif()
+    endforeach()
+    list(REMOVE_DUPLICATES found)
+    set(${out} ${found} PARENT_SCOPE)
+endfunction()
+get_system_libraries(persistence system_libraries)
+target_link_libraries(stream_owner_library INTERFACE ${system_libraries})
+
+install(TARGETS stream_owner_library EXPORT persistence ARCHIVE DESTINATION lib)
+install(DIRECTORY foundation persistence DESTINATION include
+    FILES_MATCHING PATTERN "*.h" PATTERN exchange EXCLUDE)
+set(package_folder lib/cmake/${PROJECT_NAME})
+install(EXPORT persistence NAMESPACE ${PROJECT_NAME}:: FILE ${PROJECT_NAME}Config.cmake DESTINATION ${package_folder})
+include(CMakePackageConfigHelpers)
+write_basic_package_version_file(${PROJECT_NAME}ConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+install(FILES "${PROJECT_BINARY_DIR}/${PROJECT_NAME}ConfigVersion.cmake" DESTINATION ${package_folder})
+
+# TinyXML is linked into the DLL and the archive. Its notice is the comment at the head of its header.
 file(READ "${TINYXML_SOURCE_DIR}/tinyxml.h" tinyxml_header LIMIT 4096)
 string(REGEX MATCH "^/\\*([^*]*)\\*/" comment "${tinyxml_header}")
 file(GENERATE OUTPUT TinyXML-licence.txt CONTENT "CorvaneFXBSettingsControl contains TinyXML.\n${CMAKE_MATCH_1}")

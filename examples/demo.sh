@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# One change after another, from one process to two others. ./dev demo runs this in its Wine prefix.
-# usage: demo.sh BUILD_FOLDER
+# One change after another, from one process to two others. ./dev demo runs this in its Wine prefix, and the install
+# test runs it with the programs that it built from the installed folder.
+# usage: demo.sh BUILD_FOLDER [PROGRAM_FOLDER]
 set -euo pipefail
 
 build=$1
+programs=${2:-$build/examples}
 settings='HKLM\Software\Corvane\CorvaneFXB\CorvaneSettings'
 pipes=$(mktemp -d)
 declare -A input output process
@@ -17,7 +19,7 @@ show() { printf '  %-14s %s\n' "$1:" "${2%$'\r'}"; }
 start() {
     local to from
     mkfifo "$pipes/$1.in" "$pipes/$1.out"
-    wine "$build/examples/$1.exe" <"$pipes/$1.in" >"$pipes/$1.out" 2>&1 &
+    wine "$programs/$1.exe" <"$pipes/$1.in" >"$pipes/$1.out" 2>&1 &
     process[$1]=$!
     exec {to}>"$pipes/$1.in" {from}<"$pipes/$1.out"
     input[$1]=$to output[$1]=$from
@@ -85,6 +87,6 @@ for program in writer listener stream_owner; do
 done
 
 echo "And the first client from the README"
-show first_client "$(wine "$build/examples/first_client.exe")"
+show first_client "$(wine "$programs/first_client.exe")"
 wine reg query "$settings" /s /v kSet_EQ31HzGainDB | grep -q 0x40400000 || fail "first_client stored nothing"
 echo "Every change arrived."

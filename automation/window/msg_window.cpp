@@ -209,7 +209,11 @@ EErrorCode CMsgWindow::CreateWindowInstance(Shared& shared)
                         nullptr, shared.module, &shared);
     if (!window)
     {
-        return REPORT_SYSTEM_ERROR(GetLastError(), "CreateWindowExW");
+        const DWORD error = GetLastError();
+        // The window may have had its WM_CREATE, and been registered, before it failed: Wine fails a top-level
+        // window so when it has no display driver.
+        Store().UnregisterAll(&shared);
+        return REPORT_SYSTEM_ERROR(error, "CreateWindowExW");
     }
 
     shared.window = window;

@@ -61,6 +61,12 @@ CMsgWindow::Shared* CMsgWindowStore::Unregister(HWND window)
     return object;
 }
 
+void CMsgWindowStore::UnregisterAll(const CMsgWindow::Shared* object)
+{
+    const CScopedLock lock(m_Lock);
+    std::erase_if(m_Windows, [&](const auto& entry) { return entry.second == object; });
+}
+
 CMsgWindow::Shared* CMsgWindowStore::Find(HWND window)
 {
     const CScopedLock lock(m_Lock);

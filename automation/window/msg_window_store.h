@@ -52,6 +52,9 @@ public:
     CMsgWindow::Shared* Unregister(HWND window);
     CMsgWindow::Shared* Find(HWND window);
 
+    // Takes out every window that is registered for the object.
+    void UnregisterAll(const CMsgWindow::Shared* object);
+
     CCriticalSection& GetLock() { return m_Lock; }
 
     // Waits for a window's thread to start or to end, and tells whether the handle was signalled. That thread needs

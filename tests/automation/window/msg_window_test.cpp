@@ -211,6 +211,27 @@ TEST_F(MessageWindow, ReportsAFailedCreationAndCanBeCreatedAfterwards)
     EXPECT_THAT(m_Calls.Take(), ElementsAre("a set", "a created"));
 }
 
+// As Wine does for a top-level window when it has no display driver: the window is made, and gone again by the time
+// that CreateWindowExW fails.
+TEST_F(MessageWindow, KeepsNoWindowThatTheSystemDestroyedBeforeItsCreationReturned)
+{
+    HWND made = nullptr;
+    const CImportHook hook(IMPORT(CreateWindowExW), [&](auto original, auto... arguments) {
+        made = original(arguments...);
+        DestroyWindow(made);
+        SetLastError(ERROR_MOD_NOT_FOUND);
+        return HWND{};
+    });
+    m_Window = NewWindow({&m_A});
+    EXPECT_EQ(m_Window->Create(), kErr_SystemError);
+
+    ASSERT_NE(made, nullptr);
+    EXPECT_FALSE(IsWindow(made));
+    EXPECT_EQ(CMsgWindowStore::Instance().Find(made), nullptr);
+    EXPECT_TRUE(m_Log.Has(L"CreateWindowInstance: CreateWindowExW raised error 126"));
+    EXPECT_THAT(m_Calls.Take(), IsEmpty());
+}
+
 TEST_F(MessageWindow, GoesOnAfterAnotherThreadAsksItToClose)
 {
     Create({&m_A});
@@ -227,6 +248,14 @@ TEST_F(MessageWindow, GoesOnAfterAnotherThreadAsksItToClose)
 // Any program can post or send these to a window, or post to its thread. Only the owner ends the loop and the window.
 TEST_F(MessageWindow, GoesOnAfterAnotherThreadTriesToEndItAndStopsWhenItsOwnerAsks)
 {
+    // The ping is posted after the intrusion. Once the thread has dispatched it, or has ended, the intrusion has done
+    // what it can: a ping that no client heard fails the test then, not at the deadline.
+    CJournal<UINT> dispatched;
+    const CImportHook hook(IMPORT(DispatchMessageW), [&](auto original, const MSG* message) {
+        const LRESULT result = original(message);
+        dispatched.Add(message->message);
+        return result;
+    });
     const auto post = [&](UINT message) { return PostMessageW(m_Handle, message, 0, 0); };
     const auto send = [&](UINT message) { return SendMessageW(m_Handle, message, 0, 0) == 0; };
     const std::pair<const char*, std::function<bool()>> intrusions[] = {
@@ -243,10 +272,11 @@ TEST_F(MessageWindow, GoesOnAfterAnotherThreadTriesToEndItAndStopsWhenItsOwnerAs
         SCOPED_TRACE(intrusion);
         Create({&m_A});
         const CMsgWindow::Shared* registered = CMsgWindowStore::Instance().Find(m_Handle);
+        dispatched.Take();
 
         EXPECT_TRUE(intrude());
         post(kPing);
-        EXPECT_TRUE(m_Calls.WaitFor("a ping"));
+        EXPECT_TRUE(WaitUntil([&] { return dispatched.Count(kPing) > 0 || WaitForHandle(m_Thread.Get(), {}); }));
         EXPECT_EQ(CMsgWindowStore::Instance().Find(m_Handle), registered);
 
         m_Window.reset();

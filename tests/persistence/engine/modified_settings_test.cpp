@@ -35,8 +35,10 @@ TEST_F(ModifiedSettings, ASetIsSplitOverTwoValuesAtSetting288)
     ASSERT_EQ(SetModifiedSettingsBitset(m_Key.Get(), L"Marks", set), kErr_None);
     EXPECT_EQ(m_Key.Values(), (RawValues{{L"Marks", {REG_BINARY, main}}, {L"MarksExtended", {REG_BINARY, extended}}}));
 
-    extended[11] |= 0xF8; // Beyond the last setting.
-    extended[63] = 0xFF;
+    for (std::size_t beyond = kSet_NumSettings; beyond < 8 * (main.size() + extended.size()); ++beyond)
+    {
+        extended[beyond / 8 - main.size()] |= static_cast<std::uint8_t>(1u << beyond % 8);
+    }
     m_Key.SetBytes(L"MarksExtended", extended);
     SettingSet read = ~set;
     EXPECT_EQ(GetModifiedSettingsBitset(m_Key.Get(), L"Marks", read), kErr_None);

@@ -1,5 +1,6 @@
 #include "persistence/engine/settings_io_factory.h"
 
+#include "tests/persistence/enabled_settings.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/settings_tree.h"
@@ -44,7 +45,7 @@ TEST_F(EngineCopy, SaveGoesOnAfterAFailureAndAnswersWithTheFirst)
     EXPECT_EQ(Save(&wroteAny), kErr_CannotWrite);
 
     EXPECT_TRUE(wroteAny);
-    EXPECT_EQ(m_To.Values().size(), 139u - 2);
+    EXPECT_EQ(m_To.Values().size(), EnabledSettingsOf(kSetS_Profile).size() - 2);
     EXPECT_TRUE(log.Has(L"AudioGraphSettings::Registry::CSettingsIO::SaveParametersToKey: Error on WriteSetting "
                         L"setting: 18 Value: 0 error: 7"));
     EXPECT_TRUE(log.Has(L"AudioGraphSettings::Registry::CSettingsIO::SaveParametersToKey:  Error on WriteSetting "

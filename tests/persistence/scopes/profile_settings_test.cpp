@@ -1,5 +1,6 @@
 #include "persistence/scopes/profile_settings.h"
 
+#include "tests/persistence/enabled_settings.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/planted_link.h"
@@ -207,7 +208,7 @@ TEST_F(ProfileSettings, AResetTakesTheResetStoreAndDefaultsForTheRest)
     EXPECT_EQ(m_Store.GetFloat(L"kSet_EQ31HzGainDB"), -3);
     EXPECT_EQ(m_Store.GetDword(L"kSet_CompressorState"), 0u);
     EXPECT_EQ(m_Store.GetDword(L"kSet_StereoWideningState"), 1u);
-    EXPECT_EQ(m_Store.Values().size(), 139u);
+    EXPECT_EQ(m_Store.Values().size(), EnabledSettingsOf(kSetS_Profile).size());
 
     m_Key.DeleteTree(L"ResetStore");
     EXPECT_EQ(m_Profile.Reset(), kErr_Unavailable);

@@ -4,6 +4,7 @@
 #include "persistence/scopes/eq_preset_settings.h"
 #include "persistence/scopes/global_settings.h"
 #include "persistence/scopes/profile_settings.h"
+#include "tests/persistence/enabled_settings.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/settings_tree.h"
 
@@ -72,24 +73,31 @@ TEST_F(Scopes, EachKeepsItsValuesInItsOwnKeyWhileItIsOpen)
 
 TEST_F(Scopes, EachListsItsOwnSettings)
 {
+    const auto bands = [](EAudioGraphSetting first) {
+        std::vector<EAudioGraphSetting> ids;
+        for (int band = 0; band < 10; ++band)
+        {
+            ids.push_back(static_cast<EAudioGraphSetting>(first + band));
+        }
+        return ids;
+    };
     const struct
     {
         ASettings& scope;
-        std::size_t count;
-        std::size_t first;
-        std::size_t last;
+        std::vector<EAudioGraphSetting> expected;
         EErrorCode pastTheEnd;
         bool fillsAShortList;
     } cases[] = {
-        {m_Global, 119, 0, 378, kErr_NotFound, true},
-        {m_Profile, 139, 18, 376, kErr_NotFound, true},
-        {m_Application, 16, 2, 157, kErr_NotFound, true},
-        {m_RenderPreset, 10, 89, 98, kErr_OutOfBounds, false},
-        {m_CapturePreset, 10, 269, 278, kErr_OutOfBounds, false},
+        {m_Global, EnabledSettingsOf(kSetS_Global), kErr_NotFound, true},
+        {m_Profile, EnabledSettingsOf(kSetS_Profile), kErr_NotFound, true},
+        {m_Application, EnabledSettingsOf(kSetS_Application), kErr_NotFound, true},
+        {m_RenderPreset, bands(kSet_EQ31HzGainDB), kErr_OutOfBounds, false},
+        {m_CapturePreset, bands(kSet_CaptureEQ31HzGainDB), kErr_OutOfBounds, false},
     };
-    for (const auto& [scope, count, first, last, pastTheEnd, fillsAShortList] : cases)
+    for (const auto& [scope, expected, pastTheEnd, fillsAShortList] : cases)
     {
-        SCOPED_TRACE(first);
+        SCOPED_TRACE(expected.front());
+        const std::size_t count = expected.size();
         std::vector<EAudioGraphSetting> ids(count, kSet_NumSettings);
         std::size_t listed = 0;
         EXPECT_EQ(scope.GetSettingsList(std::span(ids).first(count - 1), listed), kErr_OutOfBounds);
@@ -98,12 +106,11 @@ TEST_F(Scopes, EachListsItsOwnSettings)
         EXPECT_EQ(ids.back(), kSet_NumSettings);
 
         EXPECT_EQ(scope.GetSettingsList(ids, listed), kErr_None);
-        EXPECT_EQ(ids.front(), first);
-        EXPECT_EQ(ids.back(), last);
+        EXPECT_EQ(ids, expected);
 
         EAudioGraphSetting id = {};
         EXPECT_EQ(scope.GetSetting(count - 1, id), kErr_None);
-        EXPECT_EQ(id, last);
+        EXPECT_EQ(id, expected.back());
         EXPECT_EQ(scope.GetSetting(count, id), pastTheEnd);
     }
 }
@@ -135,7 +142,7 @@ TEST_F(Scopes, ARefusalIsRecordedUnderTheNameThatTheLogsReadersKnow)
     EXPECT_EQ(m_Global.GetProfileGUID(guid), kErr_InvalidOperation);
     EXPECT_EQ(m_Global.Reset(), kErr_InvalidOperation);
     EXPECT_EQ(m_Global.ExportSettings(L"unused"), kErr_NotImplemented);
-    EXPECT_EQ(m_Profile.GetSetting(139, id), kErr_NotFound);
+    EXPECT_EQ(m_Profile.GetSetting(EnabledSettingsOf(kSetS_Profile).size(), id), kErr_NotFound);
     EXPECT_EQ(m_Application.GetSettingsList({}, count), kErr_OutOfBounds);
     EXPECT_EQ(m_Application.GetDeviceGUID(guid), kErr_InvalidOperation);
     EXPECT_EQ(m_RenderPreset.GetApplicationGUID(guid), kErr_InvalidOperation);
