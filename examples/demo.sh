@@ -4,6 +4,11 @@
 # usage: demo.sh BUILD_FOLDER [PROGRAM_FOLDER]
 set -euo pipefail
 
+# As in ./dev: with the address space laid out at random, a Wine start now and then fails for nothing.
+if (((0x$(</proc/self/personality) & 0x0040000) == 0)); then
+    exec setarch "$(uname -m)" -R "$BASH" "$0" "$@"
+fi
+
 build=$1
 programs=${2:-$build/examples}
 settings='HKLM\Software\Corvane\CorvaneFXB\CorvaneSettings'
