@@ -1,5 +1,7 @@
 #include "foundation/registry_helper.h"
 
+#include "foundation/registry_delete.h"
+#include "foundation/subkey_listing.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/planted_link.h"

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "foundation/error.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Lists of the subkeys of a key that others may change meanwhile.
+namespace Win32Helper::RegistryHelper
+{
+
+// Every subkey that exists throughout the call, once each, however others come and go meanwhile. Records nothing.
+LSTATUS SnapshotSubKeyNames(HKEY key, std::vector<std::wstring>& names);
+
+// The snapshot that a list is filled from. Fails if the key cannot be queried; names that cannot be read are recorded
+// and leave the list empty.
+EErrorCode ListSubKeys(HKEY key, std::vector<std::wstring>& names);
+
+} // namespace Win32Helper::RegistryHelper
