@@ -2,14 +2,18 @@
 
 #include "foundation/registry_delete.h"
 #include "foundation/subkey_listing.h"
+#include "tests/support/child_process.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
+#include "tests/support/signal.h"
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <set>
+#include <thread>
 
 namespace Testing
 {
@@ -238,6 +242,23 @@ TEST_F(RegistryHelper, ASnapshotMissesNoKeyWhileOneComesAndGoesUnseen)
     EXPECT_THAT(names, ElementsAre(L"b", L"stays", L"z"));
 }
 
+TEST_F(RegistryHelper, ASnapshotMissesNoKeyThatTwoWalksSkipAlike)
+{
+    // Each of the first two walks finds "a", and skips "stays" when it goes. The third finds it gone.
+    AddSubKeys({L"a", L"b", L"stays", L"z"});
+    const Names names = SnapshotWhile([&](int walk, DWORD index) {
+        if (walk < 2 && index == 0)
+        {
+            AddSubKeys({L"a"});
+        }
+        if (walk < 2 && index == 2)
+        {
+            m_Raw.DeleteTree(L"a");
+        }
+    });
+    EXPECT_THAT(names, ElementsAre(L"b", L"stays", L"z"));
+}
+
 TEST_F(RegistryHelper, ASnapshotEndsEvenIfTheKeysNeverComeToRest)
 {
     // Every walk reads a key that the next does not find, and all but the first skip "stays" for it.
@@ -253,6 +274,64 @@ TEST_F(RegistryHelper, ASnapshotEndsEvenIfTheKeysNeverComeToRest)
         }
     });
     EXPECT_THAT(names, IsSupersetOf({L"stays", L"z"}));
+}
+
+// Makes four keys among the others below Scratch and deletes them again, until it is told to stop.
+PROCESS_ROLE(SiblingChurner)
+{
+    const CRawKey key = CSettingsRoot(arguments[0]).Key(L"Scratch");
+    const CSignal churning(arguments[0], L"churning");
+    const CSignal stop(arguments[0], L"stop");
+    const Names siblings = {L"Stays4+0", L"Stays4+1", L"Stays4+2", L"Stays4+3"};
+    while (!stop.IsSet())
+    {
+        for (const std::wstring& name : siblings)
+        {
+            key.Create(name);
+        }
+        for (const std::wstring& name : siblings)
+        {
+            key.DeleteTree(name);
+        }
+        churning.Set();
+    }
+}
+
+TEST_F(RegistryHelper, AListMissesNoKeyThatStaysWhileAPeerMakesAndDeletesOthers)
+{
+    // The peer's keys stand before the last five of ten, which each of its deletes moves. Lookers that list at once
+    // mingle more of its changes with their walks.
+    constexpr int kLookers = 4;
+    constexpr int kLooksEach = 100;
+    std::set<std::wstring> staying;
+    for (int number = 0; number < 10; ++number)
+    {
+        staying.insert(L"Stays" + std::to_wstring(number));
+    }
+    AddSubKeys({staying.begin(), staying.end()});
+    const CSignal churning(m_Tree.ProductId(), L"churning");
+    const CSignal stop(m_Tree.ProductId(), L"stop");
+    const CChildProcess churner(SiblingChurner, {m_Tree.ProductId()});
+    ASSERT_TRUE(churning.Wait());
+
+    std::atomic<int> misses = 0;
+    {
+        std::array<std::jthread, kLookers> lookers;
+        for (std::jthread& looker : lookers)
+        {
+            looker = std::jthread([&] {
+                for (int look = 0; look < kLooksEach; ++look)
+                {
+                    Names names;
+                    EXPECT_EQ(ListSubKeys(Key(), names), kErr_None);
+                    misses += std::ranges::includes(std::set(names.begin(), names.end()), staying) ? 0 : 1;
+                }
+            });
+        }
+    }
+    stop.Set();
+    EXPECT_EQ(churner.Wait(), 0u);
+    EXPECT_EQ(misses, 0) << "in " << kLookers * kLooksEach << " looks";
 }
 
 // ---- Deletes
