@@ -15,10 +15,13 @@ namespace Win32Helper::RegistryHelper
 namespace
 {
 
-// What a tree delete takes on. The registry allows 512 levels; the trees that the library deletes have 2 below the top.
+// What a tree delete opens each key with. The trees that the library deletes have 2 levels below the top, but a peer
+// can put up to the 512 that the registry holds below them.
 constexpr REGSAM kDeleteAccess = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_WOW64_64KEY;
-constexpr int kMaxDeleteDepth = 16;
-constexpr std::size_t kMaxHeldKeys = 4096; // Each pass holds them open. A larger tree takes more passes.
+constexpr std::size_t kMaxHeldKeys = 4096;
+
+// A held key takes two: its own name, and the end of its list. The rest is for names that go before they are opened.
+constexpr std::size_t kMaxNamesRead = 4 * kMaxHeldKeys;
 constexpr int kMaxDeletePasses = 100;
 constexpr DWORD kMaxDeletedValues = 65536;
 constexpr DWORD kMaxValueNameLength = 16383;
@@ -29,41 +32,45 @@ LSTATUS OpenNamedItself(HKEY parent, const wchar_t* name, REGSAM access, CRegist
     return *name ? RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access, key.Put()) : ERROR_INVALID_PARAMETER;
 }
 
-// Opens the keys below one, at most kMaxHeldKeys in all, each before those below it. A link is opened itself.
-// NOLINTNEXTLINE(misc-no-recursion): no deeper than kMaxDeleteDepth.
-LSTATUS OpenKeysBelow(HKEY key, int depth, std::vector<CRegistryKey>& keys)
+// Opens the keys below the root, each before those below it, so that deleting them from the last empties each before
+// its parent. A link is opened itself. At a bound it stops without finishing. The way down to the key that it lists
+// is kept on the heap, however deep the tree.
+LSTATUS OpenKeysBelow(HKEY root, std::vector<CRegistryKey>& keys, bool& finished)
 {
-    std::vector<std::wstring> names;
-    if (const LSTATUS status = ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names); status != ERROR_NO_MORE_ITEMS)
+    struct Level
     {
-        return status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
-    }
-    if (!names.empty() && depth == kMaxDeleteDepth)
+        HKEY key;
+        DWORD nextIndex;
+    };
+    std::vector<Level> path = {{root, 0}};
+    for (std::size_t read = 0; read < kMaxNamesRead && keys.size() < kMaxHeldKeys && !path.empty(); ++read)
     {
-        return ERROR_STACK_OVERFLOW;
-    }
-    for (const std::wstring& name : names)
-    {
-        if (keys.size() == kMaxHeldKeys)
+        const HKEY parent = path.back().key;
+        std::wstring name;
+        if (const LSTATUS status = ReadSubKeyName(parent, path.back().nextIndex++, MAXDWORD, name);
+            status != ERROR_SUCCESS)
         {
-            break;
-        }
-        CRegistryKey subKey;
-        const LSTATUS status = RegOpenKeyExW(key, name.c_str(), REG_OPTION_OPEN_LINK, kDeleteAccess, subKey.Put());
-        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED)
-        {
+            // A key that has gone has nothing left below it.
+            if (status != ERROR_NO_MORE_ITEMS && status != ERROR_KEY_DELETED)
+            {
+                return status;
+            }
+            path.pop_back();
             continue;
         }
-        if (status != ERROR_SUCCESS)
+
+        CRegistryKey key;
+        const LSTATUS status = RegOpenKeyExW(parent, name.c_str(), REG_OPTION_OPEN_LINK, kDeleteAccess, key.Put());
+        if (status == ERROR_SUCCESS)
+        {
+            path.push_back({keys.emplace_back(std::move(key)).Get(), 0});
+        }
+        else if (status != ERROR_FILE_NOT_FOUND && status != ERROR_KEY_DELETED)
         {
             return status;
         }
-        const HKEY opened = keys.emplace_back(std::move(subKey)).Get();
-        if (const LSTATUS below = OpenKeysBelow(opened, depth + 1, keys); below != ERROR_SUCCESS)
-        {
-            return below;
-        }
     }
+    finished = path.empty();
     return ERROR_SUCCESS;
 }
 
@@ -93,7 +100,8 @@ LSTATUS DeleteTreeBelow(HKEY root, bool withRoot)
     for (int pass = 0; pass < kMaxDeletePasses && status == ERROR_ACCESS_DENIED; ++pass)
     {
         std::vector<CRegistryKey> keys;
-        if (const LSTATUS opened = OpenKeysBelow(root, 0, keys); opened != ERROR_SUCCESS)
+        bool finished = false;
+        if (const LSTATUS opened = OpenKeysBelow(root, keys, finished); opened != ERROR_SUCCESS)
         {
             return opened;
         }
@@ -104,9 +112,9 @@ LSTATUS DeleteTreeBelow(HKEY root, bool withRoot)
             const LSTATUS deleted = DeleteOpenKey(key->Get());
             status = deleted == ERROR_SUCCESS ? status : deleted;
         }
-        if (status == ERROR_SUCCESS && keys.size() == kMaxHeldKeys)
+        if (status == ERROR_SUCCESS && !finished)
         {
-            status = ERROR_ACCESS_DENIED; // There may be more.
+            status = ERROR_ACCESS_DENIED; // There is more.
         }
         if (status == ERROR_SUCCESS)
         {

@@ -5,6 +5,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/native_registry.h"
 #include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
 #include "tests/support/signal.h"
@@ -370,20 +371,31 @@ TEST_F(RegistryHelper, ADeleteTakesALinkItselfAndNeverWhatItLeadsTo)
     }
 }
 
-TEST_F(RegistryHelper, ATreeIsDeletedToItsDepthLimitAndADeeperOneStaysWhole)
+TEST_F(RegistryHelper, ATreeAsDeepAsTheRegistryHoldsIsDeletedOrLeftWhole)
 {
-    std::wstring path = L"Tree";
-    for (int level = 1; level <= 16; ++level)
+    const CRawKey deepest = m_Raw.Create(L"Tree").CreateChain(L"Level", kMaxKeyDepth - 2).Create(L"Deepest");
+    deepest.SetDword(L"Deepest", 1);
     {
-        path += L"\\" + std::to_wstring(level);
+        // As the system answers for a key whose access list refuses us.
+        const CImportHook hook(IMPORT(RegOpenKeyExW), RefusingToOpenItself(L"Deepest"));
+        EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_ACCESS_DENIED);
     }
-    m_Raw.Create(path).SetDword(L"Deepest", 1);
+    EXPECT_EQ(deepest.GetDword(L"Deepest"), 1u);
+
     EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_SUCCESS);
     EXPECT_FALSE(m_Raw.HasKey(L"Tree"));
+}
 
-    m_Raw.Create(path + L"\\17").SetDword(L"Deepest", 1);
-    EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_STACK_OVERFLOW);
-    EXPECT_EQ(m_Raw.Open(path + L"\\17").GetDword(L"Deepest"), 1u);
+TEST_F(RegistryHelper, ATreeOfMoreKeysThanADeleteHoldsGoesInPasses)
+{
+    // A pass holds 4,096 keys. Where the key itself stays, only the end of the walk tells that there are more.
+    for (int number = 0; number < 4100; ++number)
+    {
+        m_Raw.Create(std::to_wstring(number));
+    }
+    m_Raw.SetDword(L"Value", 1);
+    EXPECT_EQ(DeleteTree(Key(), nullptr), ERROR_SUCCESS);
+    EXPECT_THAT(m_Raw.Snapshot(), IsEmpty());
 }
 
 TEST_F(RegistryHelper, WritesEachKindOfValue)

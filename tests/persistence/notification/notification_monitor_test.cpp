@@ -4,6 +4,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/idle_threads.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/native_registry.h"
 #include "tests/support/planted_link.h"
 #include "tests/support/signal.h"
 
@@ -198,6 +199,14 @@ TEST_F(NotificationMonitor, UninitializeDeletesLinksAmongItsEventsButNotWhatThey
     EXPECT_THAT(ClientNames(), IsEmpty());
     EXPECT_TRUE(below.IsTargetWhole());
     EXPECT_TRUE(event.IsTargetWhole());
+}
+
+TEST_F(NotificationMonitor, UninitializeDeletesItsKeyWithAnEventAsDeepAsTheRegistryHolds)
+{
+    Start();
+    CreateCounterKey(ClientKey().Open(kEvent.kind)).CreateChain(L"Theirs", kMaxKeyDepth, REG_OPTION_VOLATILE);
+    Stop();
+    EXPECT_THAT(ClientNames(), IsEmpty());
 }
 
 TEST_F(NotificationMonitor, UninitializeWaitsForADeliveryUnderWay)
@@ -487,18 +496,16 @@ TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOn
     const CRawKey kindKey = ClientKey().Open(kHeld.kind);
     std::wstring name;
     const CRawKey held = CreateCounterKey(kindKey, &name);
-    std::wstring deeperThanADeleteGoes = L"Theirs";
-    for (int level = 1; level <= 16; ++level)
+    held.Create(L"Theirs", REG_OPTION_VOLATILE);
     {
-        deeperThanADeleteGoes += L"\\Theirs";
+        // As the system answers for a key whose access list refuses us.
+        const CImportHook hook(IMPORT(RegOpenKeyExW), RefusingToOpenItself(L"Theirs"));
+        SetEventValues(held, kHeld);
+        EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
     }
-    held.Create(deeperThanADeleteGoes, REG_OPTION_VOLATILE);
-    SetEventValues(held, kHeld);
-
-    EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
     EXPECT_TRUE(kindKey.HasKey(name));
     EXPECT_TRUE(log.Has(L"Error 2 in function AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents: "
-                        L"RegDeleteTreeW raised error 1001: "));
+                        L"RegDeleteTreeW raised error 5: "));
     EXPECT_THAT(log.TakeRecords(), ElementsAre(L"2 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
 
     // A new event of the same name is another event. A walk records an event that goes between its count and its
