@@ -3,15 +3,9 @@
 #include "foundation/guid.h"
 #include "foundation/log.h"
 #include "foundation/registry_security_descriptor.h"
-#include "foundation/subkey_watch.h"
-
-#include <winternl.h>
 
 #include <bit>
 #include <cwchar>
-#include <set>
-
-extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key); // In ntdll, but not in MinGW's headers.
 
 using Common::Error::Report;
 
@@ -22,17 +16,8 @@ namespace
 
 constexpr REGSAM kCreateAccess = kOpenAccess | DELETE | WRITE_DAC;
 constexpr DWORD kMaxKeyNameLength = 255;
-constexpr DWORD kMaxValueNameLength = 16383;
-
-// What a tree delete takes on. The registry allows 512 levels; the trees that the library deletes have 2 below the top.
-constexpr REGSAM kDeleteAccess = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_WOW64_64KEY;
-constexpr int kMaxDeleteDepth = 16;
-constexpr std::size_t kMaxHeldKeys = 4096; // Each pass holds them open. A larger tree takes more passes.
-constexpr int kMaxDeletePasses = 100;
-constexpr DWORD kMaxDeletedValues = 65536;
 
 // The names under which failures are recorded, where more than one function does the work.
-constexpr char kGetSubKeyNames[] = "Win32Helper::RegistryHelper::GetSubKeyNames";
 constexpr char kOpenSubKey[] = "Win32Helper::RegistryHelper::OpenSubKey";
 constexpr char kOpenSubKeyThatIsNoLink[] = "Win32Helper::RegistryHelper::OpenSubKeyThatIsNoLink";
 constexpr char kTryGetStringValue[] = "Win32Helper::RegistryHelper::TryGetStringValue";
@@ -57,140 +42,6 @@ EErrorCode OpenWith(HKEY parent, const wchar_t* name, DWORD options, const wchar
 {
     RETURN_IF_ERROR(TryOpenWith(parent, name, options, path, key));
     return key ? kErr_None : Report(kOpenSubKey, kErr_NotFound, L"%s", path);
-}
-
-// The key that a delete names: itself, and not one that it links to. An empty name would be the parent.
-LSTATUS OpenNamedItself(HKEY parent, const wchar_t* name, REGSAM access, CRegistryKey& key)
-{
-    return *name ? RegOpenKeyExW(parent, name, REG_OPTION_OPEN_LINK, access, key.Put()) : ERROR_INVALID_PARAMETER;
-}
-
-LSTATUS ReadSubKeyName(HKEY key, DWORD index, DWORD capacity, std::wstring& name)
-{
-    wchar_t buffer[kMaxKeyNameLength + 2]; // The system accepts one character more than it documents.
-    const LSTATUS status = RegEnumKeyW(key, index, buffer, std::min<DWORD>(capacity, ARRAYSIZE(buffer)));
-    if (status == ERROR_SUCCESS)
-    {
-        name = buffer;
-    }
-    return status;
-}
-
-// Appends names until there are count of them. Returns what stopped it before that.
-LSTATUS ReadSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::wstring>& names)
-{
-    names.clear();
-    for (DWORD index = 0; index < count; ++index)
-    {
-        std::wstring name;
-        if (const LSTATUS status = ReadSubKeyName(key, index, capacity, name); status != ERROR_SUCCESS)
-        {
-            return status;
-        }
-        names.push_back(std::move(name));
-    }
-    return ERROR_SUCCESS;
-}
-
-// One walk, if no subkey came or went while it ran. The watch is on a handle of its own, so that it ends with it.
-bool ReadSubKeyNamesOnce(HKEY key, std::vector<std::wstring>& names)
-{
-    CRegistryKey watched;
-    CSubKeyWatch watch;
-    return RegOpenKeyExW(key, nullptr, 0, KEY_NOTIFY | KEY_WOW64_64KEY, watched.Put()) == ERROR_SUCCESS &&
-           watch.Arm(watched.Get()) && ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names) == ERROR_NO_MORE_ITEMS &&
-           watch.IsQuiet();
-}
-
-// Opens the keys below one, at most kMaxHeldKeys in all, each before those below it. A link is opened itself.
-// NOLINTNEXTLINE(misc-no-recursion): no deeper than kMaxDeleteDepth.
-LSTATUS OpenKeysBelow(HKEY key, int depth, std::vector<CRegistryKey>& keys)
-{
-    std::vector<std::wstring> names;
-    if (const LSTATUS status = ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names); status != ERROR_NO_MORE_ITEMS)
-    {
-        return status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
-    }
-    if (!names.empty() && depth == kMaxDeleteDepth)
-    {
-        return ERROR_STACK_OVERFLOW;
-    }
-    for (const std::wstring& name : names)
-    {
-        if (keys.size() == kMaxHeldKeys)
-        {
-            break;
-        }
-        CRegistryKey subKey;
-        const LSTATUS status = RegOpenKeyExW(key, name.c_str(), REG_OPTION_OPEN_LINK, kDeleteAccess, subKey.Put());
-        if (status == ERROR_FILE_NOT_FOUND || status == ERROR_KEY_DELETED)
-        {
-            continue;
-        }
-        if (status != ERROR_SUCCESS)
-        {
-            return status;
-        }
-        const HKEY opened = keys.emplace_back(std::move(subKey)).Get();
-        if (const LSTATUS below = OpenKeysBelow(opened, depth + 1, keys); below != ERROR_SUCCESS)
-        {
-            return below;
-        }
-    }
-    return ERROR_SUCCESS;
-}
-
-LSTATUS DeleteValues(HKEY key)
-{
-    std::wstring name(kMaxValueNameLength + 1, L'\0');
-    for (DWORD deleted = 0; deleted < kMaxDeletedValues; ++deleted)
-    {
-        auto length = static_cast<DWORD>(name.size());
-        LSTATUS status = RegEnumValueW(key, 0, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
-        if (status == ERROR_SUCCESS)
-        {
-            status = RegDeleteValueW(key, name.c_str());
-        }
-        if (status != ERROR_SUCCESS)
-        {
-            return status == ERROR_NO_MORE_ITEMS ? ERROR_SUCCESS : status;
-        }
-    }
-    return ERROR_ACCESS_DENIED;
-}
-
-// A sender can slip a key in below one that has just been emptied, which then refuses to go until the next pass.
-LSTATUS DeleteTreeBelow(HKEY root, bool withRoot)
-{
-    LSTATUS status = ERROR_ACCESS_DENIED;
-    for (int pass = 0; pass < kMaxDeletePasses && status == ERROR_ACCESS_DENIED; ++pass)
-    {
-        std::vector<CRegistryKey> keys;
-        if (const LSTATUS opened = OpenKeysBelow(root, 0, keys); opened != ERROR_SUCCESS)
-        {
-            return opened;
-        }
-        status = ERROR_SUCCESS;
-        for (auto key = keys.rbegin(); key != keys.rend() && (status == ERROR_SUCCESS || status == ERROR_ACCESS_DENIED);
-             ++key)
-        {
-            const LSTATUS deleted = DeleteOpenKey(key->Get());
-            status = deleted == ERROR_SUCCESS ? status : deleted;
-        }
-        if (status == ERROR_SUCCESS && keys.size() == kMaxHeldKeys)
-        {
-            status = ERROR_ACCESS_DENIED; // There may be more.
-        }
-        if (status == ERROR_SUCCESS)
-        {
-            if (!withRoot)
-            {
-                return DeleteValues(root);
-            }
-            status = DeleteOpenKey(root);
-        }
-    }
-    return status;
 }
 
 EErrorCode EnumerationFailureCode(LSTATUS status)
@@ -328,47 +179,6 @@ bool IsKeyDeleted(HKEY key)
     return RegQueryValueExW(key, nullptr, nullptr, nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;
 }
 
-LSTATUS DeleteOpenKey(HKEY key)
-{
-    const auto status = static_cast<LSTATUS>(RtlNtStatusToDosError(NtDeleteKey(key)));
-    return status == ERROR_KEY_DELETED ? ERROR_SUCCESS : status;
-}
-
-LSTATUS DeleteKey(HKEY parent, const wchar_t* name)
-{
-    if (!name)
-    {
-        return ERROR_INVALID_PARAMETER;
-    }
-    CRegistryKey key;
-    const LSTATUS status = OpenNamedItself(parent, name, DELETE | KEY_WOW64_64KEY, key);
-    return status == ERROR_SUCCESS ? DeleteOpenKey(key.Get()) : status;
-}
-
-LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept
-{
-    try
-    {
-        if (!name)
-        {
-            return DeleteTreeBelow(parent, false);
-        }
-        CRegistryKey key;
-        if (const LSTATUS status = OpenNamedItself(parent, name, kDeleteAccess, key); status != ERROR_SUCCESS)
-        {
-            return status;
-        }
-
-        // Most keys hold none, and go at the first call.
-        const LSTATUS status = DeleteOpenKey(key.Get());
-        return status == ERROR_ACCESS_DENIED ? DeleteTreeBelow(key.Get(), true) : status;
-    }
-    catch (...) // Only an allocation can fail so.
-    {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-}
-
 EErrorCode GetSubKeysInfo(HKEY key, DWORD& count, DWORD& nameCapacity)
 {
     if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, &nameCapacity, nullptr, nullptr, nullptr, nullptr,
@@ -407,54 +217,38 @@ EErrorCode GetSubKeyName(HKEY key, DWORD index, DWORD capacity, std::optional<st
 EErrorCode GetSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::wstring>& names)
 {
     const LSTATUS status = ReadSubKeyNames(key, count, capacity, names);
-    return status == ERROR_SUCCESS ? kErr_None : Report(kGetSubKeyNames, EnumerationFailureCode(status));
+    return status == ERROR_SUCCESS ? kErr_None : ReportSubKeyNamesFailure(status);
 }
 
-// A walk by index skips a name only if a key behind it is deleted: one that it has read, or one that was made behind
-// it, which made it repeat a name. So a walk missed nothing if it repeated no name and the next finds them all again.
-LSTATUS SnapshotSubKeyNames(HKEY key, std::vector<std::wstring>& names)
+LSTATUS ReadSubKeyName(HKEY key, DWORD index, DWORD capacity, std::wstring& name)
 {
-    constexpr int kMaxWalks = 100;
-
-    std::optional<std::set<std::wstring>> previous;
-    std::set<std::wstring> everSeen;
-    for (int walk = 0; walk < kMaxWalks; ++walk)
+    wchar_t buffer[kMaxKeyNameLength + 2]; // The system accepts one character more than it documents.
+    const LSTATUS status = RegEnumKeyW(key, index, buffer, std::min<DWORD>(capacity, ARRAYSIZE(buffer)));
+    if (status == ERROR_SUCCESS)
     {
-        if (const LSTATUS status = ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names); status != ERROR_NO_MORE_ITEMS)
+        name = buffer;
+    }
+    return status;
+}
+
+LSTATUS ReadSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::wstring>& names)
+{
+    names.clear();
+    for (DWORD index = 0; index < count; ++index)
+    {
+        std::wstring name;
+        if (const LSTATUS status = ReadSubKeyName(key, index, capacity, name); status != ERROR_SUCCESS)
         {
-            names.clear();
             return status;
         }
-
-        std::set<std::wstring> current;
-        const auto repeats = std::erase_if(names, [&](const auto& name) { return !current.insert(name).second; });
-        if (names.empty() || (previous && std::ranges::includes(current, *previous)))
-        {
-            return ERROR_SUCCESS;
-        }
-        previous = repeats == 0 ? std::optional(current) : std::nullopt;
-        everSeen.merge(current);
+        names.push_back(std::move(name));
     }
-
-    // The keys never came to rest. A name too many only fails to open, but one too few loses an event.
-    names.assign(everSeen.begin(), everSeen.end());
     return ERROR_SUCCESS;
 }
 
-EErrorCode ListSubKeys(HKEY key, std::vector<std::wstring>& names)
+EErrorCode ReportSubKeyNamesFailure(LSTATUS status)
 {
-    DWORD count = 0;
-    DWORD capacity = 0;
-    RETURN_IF_ERROR(GetSubKeysInfo(key, count, capacity));
-    if (count > 0 && ReadSubKeyNamesOnce(key, names))
-    {
-        return kErr_None;
-    }
-    if (const LSTATUS status = SnapshotSubKeyNames(key, names); status != ERROR_SUCCESS)
-    {
-        std::ignore = Report(kGetSubKeyNames, EnumerationFailureCode(status));
-    }
-    return kErr_None;
+    return Report("Win32Helper::RegistryHelper::GetSubKeyNames", EnumerationFailureCode(status));
 }
 
 EErrorCode SetDwValue(HKEY key, const wchar_t* name, DWORD value)

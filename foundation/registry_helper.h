@@ -60,22 +60,6 @@ EErrorCode OpenSubKeyOnPath(HKEY parent, const wchar_t* name, ELinks links, cons
 // Whether the open key has been deleted. A key made later under the same name is another key.
 bool IsKeyDeleted(HKEY key);
 
-// Deletes the key of an open handle, which needs DELETE access: the key itself, and not one that it links to. A key
-// that holds subkeys is refused with ERROR_ACCESS_DENIED; one that is deleted already counts as deleted.
-LSTATUS DeleteOpenKey(HKEY key);
-
-// Deletes a key that holds no subkeys, as RegDeleteKeyExW does, but a link itself and not what it leads to. An empty
-// name, which would be the parent itself, is refused with ERROR_INVALID_PARAMETER.
-LSTATUS DeleteKey(HKEY parent, const wchar_t* name);
-
-// Deletes the key and all below it, as RegDeleteTreeW does, but never follows a link: a link is deleted itself, and
-// what it leads to is left alone. An empty name is refused as above. A null name empties the open key of its subkeys
-// and then of its values. Gives ERROR_FILE_NOT_FOUND for an absent key; a key below that another deletes meanwhile
-// counts as deleted. Every key is opened and listed before the first is deleted, so a failure leaves a tree of up to
-// 4,096 keys whole, unless deleting itself fails. A tree over 16 levels deep is refused with ERROR_STACK_OVERFLOW, and
-// one that keeps growing fails with ERROR_ACCESS_DENIED. Records nothing, and never throws.
-LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept;
-
 // ---- Enumeration. A name's capacity counts its terminator.
 
 // On failure the outputs are 0.
@@ -88,12 +72,13 @@ EErrorCode GetSubKeyName(HKEY key, DWORD index, DWORD capacity, std::optional<st
 // The first count names. On failure, those that were read before it.
 EErrorCode GetSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::wstring>& names);
 
-// Every subkey that exists throughout the call, once each, however others come and go meanwhile. Records nothing.
-LSTATUS SnapshotSubKeyNames(HKEY key, std::vector<std::wstring>& names);
+// As the two above, without a record, and with the status that stopped them. The names stop at count, or with
+// ERROR_NO_MORE_ITEMS at the end.
+LSTATUS ReadSubKeyName(HKEY key, DWORD index, DWORD capacity, std::wstring& name);
+LSTATUS ReadSubKeyNames(HKEY key, DWORD count, DWORD capacity, std::vector<std::wstring>& names);
 
-// The snapshot that a list is filled from. Fails if the key cannot be queried; names that cannot be read are recorded
-// and leave the list empty.
-EErrorCode ListSubKeys(HKEY key, std::vector<std::wstring>& names);
+// Records a read of names that the status stopped, as GetSubKeyNames does, and gives its code.
+EErrorCode ReportSubKeyNamesFailure(LSTATUS status);
 
 // ---- Writing values
 

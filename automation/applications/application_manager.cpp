@@ -1,5 +1,6 @@
 #include "automation/applications/application_manager.h"
 
+#include "foundation/subkey_listing.h"
 #include "foundation/text.h"
 #include "persistence/engine/settings_root.h"
 #include "persistence/scopes/profile_selection.h"

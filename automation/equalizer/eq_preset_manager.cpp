@@ -1,7 +1,9 @@
 #include "automation/equalizer/eq_preset_manager.h"
 
 #include "automation/objects/store.h"
+#include "foundation/registry_delete.h"
 #include "foundation/scope_exit.h"
+#include "foundation/subkey_listing.h"
 #include "foundation/text.h"
 #include "persistence/engine/settings_root.h"
 

@@ -1,6 +1,8 @@
 #include "automation/profiles/profile_manager.h"
 
+#include "foundation/registry_delete.h"
 #include "foundation/scope_exit.h"
+#include "foundation/subkey_listing.h"
 #include "persistence/engine/settings_root.h"
 #include "persistence/scopes/profile_selection.h"
 

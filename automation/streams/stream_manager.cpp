@@ -1,5 +1,6 @@
 #include "automation/streams/stream_manager.h"
 
+#include "foundation/subkey_listing.h"
 #include "persistence/engine/settings_root.h"
 
 #include <cwchar>

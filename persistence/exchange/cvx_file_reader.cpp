@@ -2,6 +2,7 @@
 
 #include "foundation/base64.h"
 #include "foundation/log.h"
+#include "foundation/registry_delete.h"
 #include "foundation/registry_helper.h"
 #include "foundation/text.h"
 #include "persistence/engine/registry_settings_repository.h"

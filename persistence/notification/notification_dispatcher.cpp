@@ -2,6 +2,7 @@
 
 #include "foundation/registry_helper.h"
 #include "foundation/scope_exit.h"
+#include "foundation/subkey_listing.h"
 
 using namespace Win32Helper::RegistryHelper;
 

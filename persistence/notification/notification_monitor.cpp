@@ -1,5 +1,6 @@
 #include "persistence/notification/notification_monitor.h"
 
+#include "foundation/registry_delete.h"
 #include "foundation/registry_helper.h"
 #include "foundation/scope_exit.h"
 #include "persistence/engine/settings_root.h"

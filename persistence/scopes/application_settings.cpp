@@ -1,6 +1,7 @@
 #include "persistence/scopes/application_settings.h"
 
 #include "foundation/guid.h"
+#include "foundation/registry_delete.h"
 #include "foundation/scope_exit.h"
 #include "persistence/engine/settings_root.h"
 #include "persistence/scopes/profile_selection.h"

@@ -2,6 +2,8 @@
 
 #include "foundation/guid.h"
 #include "foundation/log.h"
+#include "foundation/registry_delete.h"
+#include "foundation/subkey_listing.h"
 #include "persistence/engine/settings_root.h"
 #include "persistence/exchange/cvx_file_reader.h"
 #include "persistence/exchange/cvx_file_writer.h"

@@ -1,6 +1,7 @@
 #include "persistence/scopes/profile_settings.h"
 
 #include "foundation/guid.h"
+#include "foundation/registry_delete.h"
 #include "foundation/scope_exit.h"
 #include "persistence/engine/settings_root.h"
 #include "persistence/exchange/cvx_file_reader.h"

@@ -1,6 +1,7 @@
 #include "persistence/scopes/stream_settings.h"
 
 #include "foundation/log.h"
+#include "foundation/registry_delete.h"
 #include "foundation/scope_exit.h"
 #include "persistence/engine/settings_root.h"
 #include "persistence/scopes/application_settings.h"

@@ -1,13 +1,20 @@
 #include "foundation/registry_helper.h"
 
+#include "foundation/registry_delete.h"
+#include "foundation/subkey_listing.h"
+#include "tests/support/child_process.h"
 #include "tests/support/import_hook.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/native_registry.h"
 #include "tests/support/planted_link.h"
 #include "tests/support/settings_tree.h"
+#include "tests/support/signal.h"
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <set>
+#include <thread>
 
 namespace Testing
 {
@@ -236,6 +243,23 @@ TEST_F(RegistryHelper, ASnapshotMissesNoKeyWhileOneComesAndGoesUnseen)
     EXPECT_THAT(names, ElementsAre(L"b", L"stays", L"z"));
 }
 
+TEST_F(RegistryHelper, ASnapshotMissesNoKeyThatTwoWalksSkipAlike)
+{
+    // Each of the first two walks finds "a", and skips "stays" when it goes. The third finds it gone.
+    AddSubKeys({L"a", L"b", L"stays", L"z"});
+    const Names names = SnapshotWhile([&](int walk, DWORD index) {
+        if (walk < 2 && index == 0)
+        {
+            AddSubKeys({L"a"});
+        }
+        if (walk < 2 && index == 2)
+        {
+            m_Raw.DeleteTree(L"a");
+        }
+    });
+    EXPECT_THAT(names, ElementsAre(L"b", L"stays", L"z"));
+}
+
 TEST_F(RegistryHelper, ASnapshotEndsEvenIfTheKeysNeverComeToRest)
 {
     // Every walk reads a key that the next does not find, and all but the first skip "stays" for it.
@@ -251,6 +275,64 @@ TEST_F(RegistryHelper, ASnapshotEndsEvenIfTheKeysNeverComeToRest)
         }
     });
     EXPECT_THAT(names, IsSupersetOf({L"stays", L"z"}));
+}
+
+// Makes four keys among the others below Scratch and deletes them again, until it is told to stop.
+PROCESS_ROLE(SiblingChurner)
+{
+    const CRawKey key = CSettingsRoot(arguments[0]).Key(L"Scratch");
+    const CSignal churning(arguments[0], L"churning");
+    const CSignal stop(arguments[0], L"stop");
+    const Names siblings = {L"Stays4+0", L"Stays4+1", L"Stays4+2", L"Stays4+3"};
+    while (!stop.IsSet())
+    {
+        for (const std::wstring& name : siblings)
+        {
+            key.Create(name);
+        }
+        for (const std::wstring& name : siblings)
+        {
+            key.DeleteTree(name);
+        }
+        churning.Set();
+    }
+}
+
+TEST_F(RegistryHelper, AListMissesNoKeyThatStaysWhileAPeerMakesAndDeletesOthers)
+{
+    // The peer's keys stand before the last five of ten, which each of its deletes moves. Lookers that list at once
+    // mingle more of its changes with their walks.
+    constexpr int kLookers = 4;
+    constexpr int kLooksEach = 100;
+    std::set<std::wstring> staying;
+    for (int number = 0; number < 10; ++number)
+    {
+        staying.insert(L"Stays" + std::to_wstring(number));
+    }
+    AddSubKeys({staying.begin(), staying.end()});
+    const CSignal churning(m_Tree.ProductId(), L"churning");
+    const CSignal stop(m_Tree.ProductId(), L"stop");
+    const CChildProcess churner(SiblingChurner, {m_Tree.ProductId()});
+    ASSERT_TRUE(churning.Wait());
+
+    std::atomic<int> misses = 0;
+    {
+        std::array<std::jthread, kLookers> lookers;
+        for (std::jthread& looker : lookers)
+        {
+            looker = std::jthread([&] {
+                for (int look = 0; look < kLooksEach; ++look)
+                {
+                    Names names;
+                    EXPECT_EQ(ListSubKeys(Key(), names), kErr_None);
+                    misses += std::ranges::includes(std::set(names.begin(), names.end()), staying) ? 0 : 1;
+                }
+            });
+        }
+    }
+    stop.Set();
+    EXPECT_EQ(churner.Wait(), 0u);
+    EXPECT_EQ(misses, 0) << "in " << kLookers * kLooksEach << " looks";
 }
 
 // ---- Deletes
@@ -289,20 +371,31 @@ TEST_F(RegistryHelper, ADeleteTakesALinkItselfAndNeverWhatItLeadsTo)
     }
 }
 
-TEST_F(RegistryHelper, ATreeIsDeletedToItsDepthLimitAndADeeperOneStaysWhole)
+TEST_F(RegistryHelper, ATreeAsDeepAsTheRegistryHoldsIsDeletedOrLeftWhole)
 {
-    std::wstring path = L"Tree";
-    for (int level = 1; level <= 16; ++level)
+    const CRawKey deepest = m_Raw.Create(L"Tree").CreateChain(L"Level", kMaxKeyDepth - 2).Create(L"Deepest");
+    deepest.SetDword(L"Deepest", 1);
     {
-        path += L"\\" + std::to_wstring(level);
+        // As the system answers for a key whose access list refuses us.
+        const CImportHook hook(IMPORT(RegOpenKeyExW), RefusingToOpenItself(L"Deepest"));
+        EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_ACCESS_DENIED);
     }
-    m_Raw.Create(path).SetDword(L"Deepest", 1);
+    EXPECT_EQ(deepest.GetDword(L"Deepest"), 1u);
+
     EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_SUCCESS);
     EXPECT_FALSE(m_Raw.HasKey(L"Tree"));
+}
 
-    m_Raw.Create(path + L"\\17").SetDword(L"Deepest", 1);
-    EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_STACK_OVERFLOW);
-    EXPECT_EQ(m_Raw.Open(path + L"\\17").GetDword(L"Deepest"), 1u);
+TEST_F(RegistryHelper, ATreeOfMoreKeysThanADeleteHoldsGoesInPasses)
+{
+    // A pass holds 4,096 keys. Where the key itself stays, only the end of the walk tells that there are more.
+    for (int number = 0; number < 4100; ++number)
+    {
+        m_Raw.Create(std::to_wstring(number));
+    }
+    m_Raw.SetDword(L"Value", 1);
+    EXPECT_EQ(DeleteTree(Key(), nullptr), ERROR_SUCCESS);
+    EXPECT_THAT(m_Raw.Snapshot(), IsEmpty());
 }
 
 TEST_F(RegistryHelper, WritesEachKindOfValue)

@@ -4,6 +4,7 @@
 #include <winternl.h>
 
 #include <cctype>
+#include <string>
 #include <string_view>
 
 extern "C" NTSTATUS NTAPI NtDeleteKey(HANDLE key); // In ntdll, but not in MinGW's headers.
@@ -21,6 +22,16 @@ inline bool IsRegistryCall(std::string_view name)
     const bool win32 = name.starts_with("Reg") && name.size() > 3 && std::isupper(static_cast<unsigned char>(name[3]));
     const bool native = name.starts_with("Nt") && name.find("Key") != std::string_view::npos;
     return win32 || native;
+}
+
+// A replacement for RegOpenKeyExW that refuses to open a key of that name as itself, as a delete does, the way the
+// system refuses a key whose access list shuts us out.
+inline auto RefusingToOpenItself(std::wstring name)
+{
+    return [name = std::move(name)](auto original, HKEY parent, LPCWSTR subKey, DWORD options, auto... rest) {
+        const bool refused = (options & REG_OPTION_OPEN_LINK) != 0 && subKey && subKey == name;
+        return refused ? ERROR_ACCESS_DENIED : original(parent, subKey, options, rest...);
+    };
 }
 
 } // namespace Testing

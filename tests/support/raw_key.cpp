@@ -50,6 +50,16 @@ CRawKey CRawKey::Create(const std::wstring& path, DWORD options) const
     return status == ERROR_SUCCESS ? Own(key) : CRawKey();
 }
 
+CRawKey CRawKey::CreateChain(const std::wstring& name, int levels, DWORD options) const
+{
+    CRawKey key = *this;
+    for (int level = 0; level < levels && key; ++level)
+    {
+        key = key.Create(name, options);
+    }
+    return key;
+}
+
 void CRawKey::DeleteTree(const std::wstring& path) const
 {
     const LSTATUS status = RegDeleteTreeW(Get(), path.c_str());

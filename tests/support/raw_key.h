@@ -19,6 +19,9 @@ namespace Testing
 
 using Bytes = std::vector<BYTE>;
 
+// The most levels of keys that the registry holds.
+inline constexpr int kMaxKeyDepth = 512;
+
 // The memory of an array, a vector or a string.
 template <class Elements>
 Bytes BytesOf(const Elements& elements)
@@ -61,6 +64,9 @@ public:
     void DeleteTree(const std::wstring& path) const; // An absent key is no failure.
     std::vector<std::wstring> SubKeys() const;       // Sorted. None is skipped because another is deleted meanwhile.
     bool IsVolatile() const;                         // Makes and deletes a subkey to find out.
+
+    // Keys of one name, each below the one before, as many levels deep. Gives the deepest.
+    CRawKey CreateChain(const std::wstring& name, int levels, DWORD options = REG_OPTION_NON_VOLATILE) const;
 
     void Set(const std::wstring& name, const RawValue& value) const;
     void SetDword(const std::wstring& name, DWORD value) const;

@@ -132,7 +132,10 @@ TEST_F(ProfileManager, ARemovedProfileIsDeletedAndAnnouncedAndFailsThoseWhoHoldI
 {
     const auto held = Profile(m_Music);
     const auto level = OpenSetting(held, kSet_CompressorLevel);
+
+    // A peer has put a link into its store, and keys below it as deep as the registry holds.
     const CPlantedLink link(m_Tree.ProfileStore(m_Music), L"Theirs");
+    m_Tree.Profile(m_Music).CreateChain(L"Theirs", kMaxKeyDepth);
 
     EXPECT_EQ(Manager().RemoveProfile(m_Music), kErr_None);
     EXPECT_FALSE(m_Tree.Profile(m_Music));

@@ -126,8 +126,8 @@ TEST_F(NotificationDispatcher, AClientGetsAnEventOnceWhileOthersComeAndGo)
         clients.HasKey(L"0") ? clients.DeleteTree(L"0") : void(clients.Create(L"0", REG_OPTION_VOLATILE));
     };
 
-    // Before each step of the listing in turn, one client comes; in the next send it goes.
-    for (int send = 0; send < 12; ++send)
+    // Before each step of a walk of the two clients in turn, one client comes; in the next send it goes.
+    for (int send = 0; send < 6; ++send)
     {
         SCOPED_TRACE(send);
         {

@@ -4,6 +4,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/idle_threads.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/native_registry.h"
 #include "tests/support/planted_link.h"
 #include "tests/support/signal.h"
 
@@ -206,6 +207,14 @@ TEST_F(NotificationMonitor, UninitializeDeletesNothingWhereALinkInPlaceOfTheClie
     Start();
     const CPlantedLink link(m_Tree.Root(), L"NotificationClients", CPlantedLink::ETarget::Moved);
     EXPECT_EQ(RunStoppedByLink(link, m_Tree.Root(), [&] { return m_Monitor.Uninitialize(); }), kErr_CannotOpen);
+}
+
+TEST_F(NotificationMonitor, UninitializeDeletesItsKeyWithAnEventAsDeepAsTheRegistryHolds)
+{
+    Start();
+    CreateCounterKey(ClientKey().Open(kEvent.kind)).CreateChain(L"Theirs", kMaxKeyDepth, REG_OPTION_VOLATILE);
+    Stop();
+    EXPECT_THAT(ClientNames(), IsEmpty());
 }
 
 TEST_F(NotificationMonitor, UninitializeWaitsForADeliveryUnderWay)
@@ -495,23 +504,21 @@ TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOn
     const CRawKey kindKey = ClientKey().Open(kHeld.kind);
     std::wstring name;
     const CRawKey held = CreateCounterKey(kindKey, &name);
-    std::wstring deeperThanADeleteGoes = L"Theirs";
-    for (int level = 1; level <= 16; ++level)
+    held.Create(L"Theirs", REG_OPTION_VOLATILE);
     {
-        deeperThanADeleteGoes += L"\\Theirs";
+        // As the system answers for a key whose access list refuses us.
+        const CImportHook hook(IMPORT(RegOpenKeyExW), RefusingToOpenItself(L"Theirs"));
+        SetEventValues(held, kHeld);
+        EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
     }
-    held.Create(deeperThanADeleteGoes, REG_OPTION_VOLATILE);
-    SetEventValues(held, kHeld);
-
-    EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
     EXPECT_TRUE(kindKey.HasKey(name));
     EXPECT_TRUE(log.Has(L"Error 2 in function AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents: "
-                        L"RegDeleteTreeW raised error 1001: "));
+                        L"RegDeleteTreeW raised error 5: "));
     EXPECT_THAT(log.TakeRecords(), ElementsAre(L"2 AudioGraphSettings::Registry::CNotificationMonitor::ProcessEvents"));
 
     // A new event of the same name is another event. A walk records an event that goes between its count and its
-    // list, so the key goes at one stroke while the thread sleeps. A thread that the levels' deletes have just woken
-    // still counts as asleep until it runs: the marker comes after them, and the sleep after the marker.
+    // list, so the key goes at one stroke while the thread sleeps. A thread that the delete below it has just woken
+    // still counts as asleep until it runs: the marker comes after that delete, and the sleep after the marker.
     held.DeleteTree(L"Theirs");
     EXPECT_THAT(TakeUpToMarker(), IsEmpty());
     EXPECT_TRUE(idle.WaitFor(1));

@@ -139,7 +139,7 @@ TEST_F(StreamSettings, CreateUsesTheEntryThatAnotherStreamIsMakingAtTheSameMomen
         return original(key, name, rest...);
     });
     const CImportHook open(IMPORT(RegOpenKeyExW), [&](auto original, HKEY key, LPCWSTR path, auto... rest) {
-        if (std::wstring_view(path).ends_with(L"player.exe\\Store"))
+        if (path && std::wstring_view(path).ends_with(L"player.exe\\Store"))
         {
             m_Tree.AddApplication(kPlayer, m_Tree.DefaultProfile(), player);
         }
