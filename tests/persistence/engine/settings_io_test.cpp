@@ -149,6 +149,24 @@ TEST_F(Engine, AWriteRaisesTheMarkOfItsDeviceAndAReadClearsIt)
     EXPECT_EQ(InBank(*engine), InKey());
 }
 
+// The owner clears what it has read of either value, and the bank then follows the key whole.
+TEST_F(Engine, ABankTakesBothValuesOfTheMarksAsTheyAreStored)
+{
+    const auto engine = Make(EChangeTracking::Immediate);
+    EXPECT_EQ(engine->WriteSetting(kSet_EQ31HzGainDB, 1.0f), kErr_None);
+    EXPECT_EQ(engine->WriteSetting(kSet_ModeCorrectionParamEqHighPassAttenuation, 1), kErr_None);
+
+    m_Key.SetBytes(L"ModifiedRenderExtended", Bytes(64));
+    EXPECT_EQ(engine->WriteSetting(kSet_EQ31HzGainDB, 2.0f), kErr_None);
+    EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB));
+    EXPECT_EQ(InBank(*engine), InKey());
+
+    m_Key.SetBytes(L"ModifiedRender", Bytes(36));
+    EXPECT_EQ(engine->WriteSetting(kSet_ModeCorrectionParamEqHighPassAttenuation, 2), kErr_None);
+    EXPECT_THAT(InKey(), ElementsAre(kSet_ModeCorrectionParamEqHighPassAttenuation));
+    EXPECT_EQ(InBank(*engine), InKey());
+}
+
 TEST_F(Engine, AFailedCallLeavesTheMarks)
 {
     const auto engine = Make(EChangeTracking::Immediate);
