@@ -107,6 +107,7 @@ void CBareSetting::Write(float value) const
         Record();
         SetNumber(stream.Get(), kSettingName, std::bit_cast<DWORD>(value));
         QueryValue(stream.Get(), L"ModifiedRender");
+        QueryValue(stream.Get(), L"ModifiedRenderExtended");
     }
     ReleaseMutex(m_Writes.Get());
     Announce();

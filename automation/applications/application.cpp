@@ -84,16 +84,16 @@ HRESULT CCVApplication::SetProfile(ICVProfile* pProfile)
         {
             return S_OK;
         }
-        auto hold = HoldStoreWrites(manager.GetRoute().get());
-        RETURN_IF_ERROR(m_Settings->SetProfileGUID(profileId));
-
         bool useGlobalProfile = false;
-        std::ignore = manager.GetUseGlobalProfile(useGlobalProfile);
+        {
+            const auto hold = HoldStoreWrites(manager.GetRoute().get());
+            RETURN_IF_ERROR(m_Settings->SetProfileGUID(profileId));
+            std::ignore = manager.GetUseGlobalProfile(useGlobalProfile);
+        }
         if (!useGlobalProfile)
         {
-            manager.GetRoute()->streams->ApplyProfileToApplication(profileId, m_Id);
+            manager.GetRoute()->streams->ApplyProfileToApplication(m_Id);
         }
-        hold.reset();
         manager.GetRoute()->dispatcher->ApplicationChanged(m_Id);
         return S_OK;
     });

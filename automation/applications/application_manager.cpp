@@ -120,8 +120,10 @@ EErrorCode CApplicationManager::GetUseGlobalProfile(bool& use) const
 
 EErrorCode CApplicationManager::SetUseGlobalProfile(bool use)
 {
-    const auto hold = HoldStoreWrites(m_Route.get());
-    RETURN_IF_ERROR(SetDwValue(m_Key.Get(), Registry::kUseGlobalProfileValue, use ? 1 : 0));
+    {
+        const auto hold = HoldStoreWrites(m_Route.get());
+        RETURN_IF_ERROR(SetDwValue(m_Key.Get(), Registry::kUseGlobalProfileValue, use ? 1 : 0));
+    }
     m_Route->streams->ApplyCurrentProfileSettings();
     return kErr_None;
 }
@@ -150,11 +152,14 @@ EErrorCode CApplicationManager::SetGlobalProfile(ICVProfile& profile, bool& chan
         return kErr_None;
     }
 
-    const auto hold = HoldStoreWrites(m_Route.get());
-    RETURN_IF_ERROR(SetStringValue(m_Key.Get(), Registry::kGlobalProfileIdValue, id));
-    changed = true;
     bool inUse = false;
-    RETURN_IF_ERROR(GetUseGlobalProfile(inUse));
+    {
+        // The flag is read with the choice, so that whoever sets it next finds this choice made.
+        const auto hold = HoldStoreWrites(m_Route.get());
+        RETURN_IF_ERROR(SetStringValue(m_Key.Get(), Registry::kGlobalProfileIdValue, id));
+        changed = true;
+        RETURN_IF_ERROR(GetUseGlobalProfile(inUse));
+    }
     if (inUse)
     {
         m_Route->streams->ApplyCurrentProfileSettings();

@@ -128,12 +128,13 @@ HRESULT CCVProfile::Reset()
     return GuardWith(m_Route, {}, [&](const ChangeRoute& route) {
         // What a failing reset did write must reach the streams and the clients like any other change.
         bool wroteAny = false;
-        auto hold = HoldStoreWrites(&route);
-        const EErrorCode code = m_Settings->Reset(&wroteAny);
+        const EErrorCode code = [&] {
+            const auto hold = HoldStoreWrites(&route);
+            return m_Settings->Reset(&wroteAny);
+        }();
         if (wroteAny)
         {
             route.streams->ApplyProfileSettings(m_Settings->GetGUID());
-            hold.reset();
             std::vector<EAudioGraphSetting> ids;
             RETURN_IF_ERROR(m_Settings->ListSettings(ids));
             for (const EAudioGraphSetting id : ids)

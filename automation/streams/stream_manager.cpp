@@ -115,6 +115,22 @@ void CStreamManager::ForEachStream(const std::function<void(CStreamSettings&)>& 
     }
 }
 
+void CStreamManager::ForEachStreamInTurn(const std::function<void(CStreamSettings&)>& visit)
+{
+    std::vector<std::uint32_t> numbers;
+    ForEachStream([&](CStreamSettings& stream) { numbers.push_back(stream.GetStreamId()); });
+    for (const std::uint32_t number : numbers)
+    {
+        const Registry::CProductMutex::CHold hold(m_StoreWriteMutex);
+        ForEachStream([&](CStreamSettings& stream) {
+            if (stream.GetStreamId() == number)
+            {
+                visit(stream);
+            }
+        });
+    }
+}
+
 LONG CStreamManager::GetStreamCount(EAudioGraphSettingDevice device)
 {
     constexpr const wchar_t* kFailure =
@@ -156,12 +172,12 @@ float CStreamManager::GetVUMeterEnergy(EAudioGraphSetting channel, EAudioGraphSe
 
 void CStreamManager::ApplyCurrentProfileSettings()
 {
-    ForEachStream([](CStreamSettings& stream) { std::ignore = stream.ApplyCurrentProfileSettings(); });
+    ForEachStreamInTurn([](CStreamSettings& stream) { std::ignore = stream.ApplyCurrentProfileSettings(); });
 }
 
 void CStreamManager::ApplyProfileSettings(const GUID& profileId)
 {
-    ForEachStream([&](CStreamSettings& stream) {
+    ForEachStreamInTurn([&](CStreamSettings& stream) {
         if (IsInScope(stream, kSetS_Profile, profileId))
         {
             std::ignore = stream.ApplyProfileSettings(profileId);
@@ -169,12 +185,12 @@ void CStreamManager::ApplyProfileSettings(const GUID& profileId)
     });
 }
 
-void CStreamManager::ApplyProfileToApplication(const GUID& profileId, const GUID& appId)
+void CStreamManager::ApplyProfileToApplication(const GUID& appId)
 {
-    ForEachStream([&](CStreamSettings& stream) {
+    ForEachStreamInTurn([&](CStreamSettings& stream) {
         if (IsInScope(stream, kSetS_Application, appId))
         {
-            std::ignore = stream.ApplyProfileSettings(profileId);
+            std::ignore = stream.ApplyCurrentProfileSettings();
         }
     });
 }

@@ -38,9 +38,10 @@ public:
     float GetVUMeterEnergy(EAudioGraphSetting channel, EAudioGraphSettingDevice device);
 
     // These make streams load their profile again: all, those that the profile governs, or those of an application.
+    // Each stream decides what it loads, and loads it, under the store writes' mutex, which the caller must not hold.
     void ApplyCurrentProfileSettings();
     void ApplyProfileSettings(const GUID& profileId);
-    void ApplyProfileToApplication(const GUID& profileId, const GUID& appId);
+    void ApplyProfileToApplication(const GUID& appId);
 
     // The GUID by which the scope of that source governs streams. The global scope has none, and governs them all.
     static EErrorCode GetScopeId(ASettings& settings, EAudioGraphSettingSource source, GUID& id);
@@ -77,6 +78,10 @@ public:
 
     // In ascending order of their numbers, with the lock held throughout.
     void ForEachStream(const std::function<void(Registry::CStreamSettings&)>& visit);
+
+    // The same, but with the store writes' mutex and then the lock held for one stream at a time. A stream that comes
+    // during the walk is left out, as one that came after it would be.
+    void ForEachStreamInTurn(const std::function<void(Registry::CStreamSettings&)>& visit);
 
 private:
     EErrorCode FillStreamList();

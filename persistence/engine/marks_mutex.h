@@ -12,9 +12,10 @@ class CMarksMutex final : public CProductMutex
 public:
     static std::wstring GetName(const std::wstring& productId) { return CProductMutex::GetName(kPurpose, productId); }
 
-    explicit CMarksMutex(const std::wstring& productId) : CProductMutex(kPurpose, productId) {}
+    explicit CMarksMutex(const std::wstring& productId) : CProductMutex(kPurpose, productId, kRecordedAs) {}
 
 private:
+    static constexpr char kRecordedAs[] = "AudioGraphSettings::Registry::CMarksMutex::Take";
     static constexpr wchar_t kPurpose[] = L"Marks";
 };
 

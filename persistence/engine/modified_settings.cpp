@@ -8,7 +8,7 @@
 namespace
 {
 
-constexpr std::size_t kMainBits = AudioGraphSettings::Registry::kMainMarkCount;
+constexpr std::size_t kMainBits = 288;
 constexpr std::size_t kExtendedBits = 512;
 
 } // namespace
@@ -91,17 +91,7 @@ EErrorCode GetModifiedSettingsBitset(HKEY key, const wchar_t* name, SettingSet& 
         return REPORT_ERROR(kErr_InvalidParameter);
     }
     set.reset();
-    RETURN_IF_ERROR(GetMainModifiedSettings(key, name, set));
-    return GetExtendedModifiedSettings(key, name, set);
-}
-
-EErrorCode GetMainModifiedSettings(HKEY key, const wchar_t* name, SettingSet& set)
-{
-    return GetBitsetValue<kMainBits>(key, name, 0, set);
-}
-
-EErrorCode GetExtendedModifiedSettings(HKEY key, const wchar_t* name, SettingSet& set)
-{
+    RETURN_IF_ERROR(GetBitsetValue<kMainBits>(key, name, 0, set));
     ValueName extendedName;
     RETURN_IF_ERROR(GetExtendedModifiedKeyName(name, extendedName));
     return GetBitsetValue<kExtendedBits>(key, extendedName.Get(), kMainBits, set);

@@ -25,15 +25,8 @@ inline constexpr EAudioGraphSettingDevice kMarkedDevices[] = {kSetD_Capture, kSe
 
 EErrorCode GetModifiedKeyName(EAudioGraphSettingDevice device, const wchar_t*& name);
 
-// The settings whose marks the first of the two values holds.
-inline constexpr std::size_t kMainMarkCount = 288;
-
 // After a failed read the set holds what was read before it.
 EErrorCode GetModifiedSettingsBitset(HKEY key, const wchar_t* name, SettingSet& set);
-
-// The two halves of that read, of an open key: each replaces only the marks that its value holds.
-EErrorCode GetMainModifiedSettings(HKEY key, const wchar_t* name, SettingSet& set);
-EErrorCode GetExtendedModifiedSettings(HKEY key, const wchar_t* name, SettingSet& set);
 EErrorCode SetModifiedSettingsBitset(HKEY key, const wchar_t* name, const SettingSet& set);
 
 } // namespace Registry

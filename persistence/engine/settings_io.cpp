@@ -130,26 +130,8 @@ void CSettingsIO::MarkNow(const ModifiedRequest& request)
     const CMarksMutex::CHold hold(*m_Tracking->marksMutex);
     const CScopedLock sequence(m_Tracking->sequenceLock);
 
-    // The set as it is stored, read as GetDeviceModifiedBitset does, but in halves: a mark of the first half is
-    // mostly raised already, and then its companion value is neither read nor written.
-    const wchar_t* name = nullptr;
-    SettingSet marks;
-    if (GetModifiedKeyName(request.device, name) == kErr_None &&
-        GetMainModifiedSettings(m_Key, name, marks) == kErr_None)
-    {
-        if (request.id < kMainMarkCount && marks[request.id] == request.set)
-        {
-            SettingSet banked;
-            std::ignore = m_Tracking->bank.GetModified(request.device, kSetC_Control, banked);
-            for (std::size_t id = kMainMarkCount; id < marks.size(); ++id)
-            {
-                marks[id] = banked[id];
-            }
-            std::ignore = m_Tracking->bank.SetModified(request.device, kSetC_Control, marks);
-            return;
-        }
-        std::ignore = GetExtendedModifiedSettings(m_Key, name, marks);
-    }
+    // Both values, every time: the owner clears what it has read of either.
+    SettingSet marks = GetDeviceModifiedBitset(request.device);
     if (marks[request.id] != request.set)
     {
         std::ignore = SetDeviceModifiedBitset(request.device, marks.flip(request.id));

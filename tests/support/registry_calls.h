@@ -44,6 +44,6 @@ WorkCalls CountWorkCalls(std::chrono::milliseconds idle);
 
 // The most that each may make.
 inline constexpr WorkCalls kWorkCallLimits = {
-    .initialize = 6500, .changedWrite = 40, .unchangedWrite = 24, .read = 1, .idle = 0};
+    .initialize = 6500, .changedWrite = 48, .unchangedWrite = 32, .read = 1, .idle = 0};
 
 } // namespace Testing

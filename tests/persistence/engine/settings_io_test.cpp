@@ -5,6 +5,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/failing_writes.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/mutex_waits.h"
 #include "tests/support/settings_tree.h"
 #include "tests/support/signal.h"
 
@@ -24,6 +25,9 @@ namespace
 
 constexpr DWORD kStream = 7;
 constexpr auto kDeadlineMs = static_cast<DWORD>(kDeadline.count());
+
+// That a write went on without the marks' mutex.
+constexpr std::wstring_view kMarksMutexRecord = L"2 AudioGraphSettings::Registry::CMarksMutex::Take";
 
 using Ids = std::vector<std::size_t>;
 
@@ -149,6 +153,24 @@ TEST_F(Engine, AWriteRaisesTheMarkOfItsDeviceAndAReadClearsIt)
     EXPECT_EQ(InBank(*engine), InKey());
 }
 
+// The owner clears what it has read of either value, and the bank then follows the key whole.
+TEST_F(Engine, ABankTakesBothValuesOfTheMarksAsTheyAreStored)
+{
+    const auto engine = Make(EChangeTracking::Immediate);
+    EXPECT_EQ(engine->WriteSetting(kSet_EQ31HzGainDB, 1.0f), kErr_None);
+    EXPECT_EQ(engine->WriteSetting(kSet_ModeCorrectionParamEqHighPassAttenuation, 1), kErr_None);
+
+    m_Key.SetBytes(L"ModifiedRenderExtended", Bytes(64));
+    EXPECT_EQ(engine->WriteSetting(kSet_EQ31HzGainDB, 2.0f), kErr_None);
+    EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB));
+    EXPECT_EQ(InBank(*engine), InKey());
+
+    m_Key.SetBytes(L"ModifiedRender", Bytes(36));
+    EXPECT_EQ(engine->WriteSetting(kSet_ModeCorrectionParamEqHighPassAttenuation, 2), kErr_None);
+    EXPECT_THAT(InKey(), ElementsAre(kSet_ModeCorrectionParamEqHighPassAttenuation));
+    EXPECT_EQ(InBank(*engine), InKey());
+}
+
 TEST_F(Engine, AFailedCallLeavesTheMarks)
 {
     const auto engine = Make(EChangeTracking::Immediate);
@@ -219,46 +241,94 @@ TEST_F(Engine, TwoProcessesThatMarkAtOnceLoseNothing)
     EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB, kSet_EQ62HzGainDB));
 }
 
+// Signals by the name given once it holds the mutex.
 PROCESS_ROLE(MutexHolder)
 {
     CMarksMutex mutex(arguments[0]);
     const CMarksMutex::CHold hold(mutex);
-    CSignal(arguments[0], L"held").Set();
+    CSignal(arguments[0], arguments[1]).Set();
     Sleep(INFINITE);
 }
 
+// Each spell without the mutex is recorded once, until the mutex has been had again. The checks come after the last
+// write: see CMutexWaits.
 TEST_F(Engine, AStuckOrDeadHolderOfTheMutexStopsNobody)
 {
+    CLogCapture log;
     const auto engine = Make(EChangeTracking::Immediate);
     const CSignal held(m_Product, L"held");
-    const CChildProcess holder(MutexHolder, {m_Product});
-    ASSERT_TRUE(held.Wait());
-    std::vector<DWORD> waits;
+    const CSignal heldAgain(m_Product, L"held again");
+
+    // For each write, what its waits for the mutex asked for, and how many records it left.
+    struct Write
     {
-        const CImportHook hook(IMPORT(WaitForSingleObject), [&](auto original, HANDLE mutex, DWORD milliseconds) {
-            waits.push_back(milliseconds);
-            return original(mutex, milliseconds);
-        });
-        EXPECT_EQ(engine->WriteSetting(kSet_EQ31HzGainDB, 1.0f), kErr_None);
-        EXPECT_EQ(engine->WriteSetting(kSet_EQ62HzGainDB, 1.0f), kErr_None);
-    }
-    EXPECT_THAT(waits, ElementsAre(testing::AllOf(testing::Gt(0u), testing::Le(1000u)), 0u)) << "it waits once";
+        EErrorCode code;
+        std::vector<DWORD> waits;
+        std::ptrdiff_t records;
+    };
+    const auto write = [&](EAudioGraphSetting id) {
+        Write done = {kErr_None, {}, 0};
+        std::vector<CMutexWaits::Wait> waits;
+        {
+            CMutexWaits watch(CMarksMutex::GetName(m_Product));
+            done.code = engine->WriteSetting(id, 1.0f);
+            waits = watch.Take();
+        }
+        std::ranges::transform(waits, std::back_inserter(done.waits), &CMutexWaits::Wait::milliseconds);
+        done.records = std::ranges::count(log.TakeRecords(), kMarksMutexRecord);
+        return done;
+    };
 
-    holder.Kill();
-    EXPECT_EQ(engine->WriteSetting(kSet_EQ125HzGainDB, 1.0f), kErr_None);
-    EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB, kSet_EQ62HzGainDB, kSet_EQ125HzGainDB));
-
+    std::optional<CChildProcess> holder(std::in_place, MutexHolder, Arguments{m_Product, L"held"});
+    ASSERT_TRUE(held.Wait());
+    const Write stalled = write(kSet_EQ31HzGainDB);
+    const Write stalledStill = write(kSet_EQ62HzGainDB);
+    holder->Kill();
+    const Write abandoned = write(kSet_EQ125HzGainDB);
     const CHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, CMarksMutex::GetName(m_Product).c_str()));
-    EXPECT_EQ(std::async(std::launch::async, [&] { return WaitForSingleObject(mutex.Get(), 0); }).get(), WAIT_OBJECT_0)
-        << "the abandoned mutex was taken, and released";
+    const DWORD afterAbandoned =
+        std::async(std::launch::async, [&] { return WaitForSingleObject(mutex.Get(), 0); }).get();
+    holder.emplace(MutexHolder, Arguments{m_Product, L"held again"});
+    ASSERT_TRUE(heldAgain.Wait());
+    const Write stalledAgain = write(kSet_EQ250HzGainDB);
+    const Write stalledStillAgain = write(kSet_EQ500HzGainDB);
+
+    constexpr DWORD kWait = CProductMutex::kLongestWaitMs;
+    const std::tuple<const char*, const Write&, DWORD, std::ptrdiff_t> cases[] = {
+        {"stalled", stalled, kWait, 1},
+        {"stalled still: it waits once", stalledStill, 0, 0},
+        {"abandoned: it takes the mutex", abandoned, 0, 0},
+        {"stalled again, once it has had the mutex", stalledAgain, kWait, 1},
+        {"stalled still again", stalledStillAgain, 0, 0},
+    };
+    for (const auto& [name, done, wait, records] : cases)
+    {
+        EXPECT_EQ(done.code, kErr_None) << name;
+        EXPECT_THAT(done.waits, ElementsAre(wait)) << name;
+        EXPECT_EQ(done.records, records) << name;
+    }
+    EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB, kSet_EQ62HzGainDB, kSet_EQ125HzGainDB, kSet_EQ250HzGainDB,
+                                     kSet_EQ500HzGainDB));
+    EXPECT_EQ(afterAbandoned, WAIT_OBJECT_0) << "the abandoned mutex was taken, and released";
 }
 
+// A peer made the name first, as an event: each write goes on without the mutex, and tries to make it again.
 TEST_F(Engine, MarksAreKeptWithoutAMutex)
 {
-    const CHandle squatter(CreateEventW(nullptr, FALSE, FALSE, CMarksMutex::GetName(m_Product).c_str()));
-    ASSERT_TRUE(squatter);
-    EXPECT_EQ(Make(EChangeTracking::Immediate)->WriteSetting(kSet_EQ31HzGainDB, 1.0f), kErr_None);
-    EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB));
+    CLogCapture log;
+    std::optional<CHandle> squatter(CreateEventW(nullptr, FALSE, FALSE, CMarksMutex::GetName(m_Product).c_str()));
+    ASSERT_TRUE(*squatter);
+    const auto engine = Make(EChangeTracking::Immediate);
+    EXPECT_EQ(engine->WriteSetting(kSet_EQ31HzGainDB, 1.0f), kErr_None);
+    EXPECT_EQ(engine->WriteSetting(kSet_EQ62HzGainDB, 1.0f), kErr_None);
+    EXPECT_THAT(InKey(), ElementsAre(kSet_EQ31HzGainDB, kSet_EQ62HzGainDB));
+    EXPECT_TRUE(log.Has(L"CreateMutexExW raised error 6: "));
+    EXPECT_EQ(std::ranges::count(log.TakeRecords(), kMarksMutexRecord), 1);
+
+    squatter.reset();
+    EXPECT_EQ(engine->WriteSetting(kSet_EQ125HzGainDB, 1.0f), kErr_None);
+    EXPECT_TRUE(CHandle(OpenMutexW(SYNCHRONIZE, FALSE, CMarksMutex::GetName(m_Product).c_str())));
+    EXPECT_EQ(std::ranges::count(log.TakeRecords(), kMarksMutexRecord), 0);
 }
 
 TEST_F(Engine, TheOwnerLearnsOfEachWriteOfAnotherProcessAndItsReadClearsTheMark)
