@@ -5,7 +5,7 @@
 set -euo pipefail
 
 # As in ./dev: with the address space laid out at random, a Wine start now and then fails for nothing.
-if (((0x$(</proc/self/personality) & 0x0040000) == 0)); then
+if (((0x$(</proc/self/personality) & 0x0040000) == 0)) && setarch "$(uname -m)" -R true 2>/dev/null; then
     exec setarch "$(uname -m)" -R "$BASH" "$0" "$@"
 fi
 

@@ -48,13 +48,14 @@ CRegistryKey OpenSubKeyQuietly(HKEY parent, const wchar_t* name);
 // refused with kErr_CannotOpen, so that nothing is deleted or written where it leads.
 EErrorCode OpenSubKeyThatIsNoLink(HKEY parent, const wchar_t* name, CRegistryKey& key);
 
-// One key on the way down a path, opened by name below the key before it, as OpenSubKey or OpenSubKeyThatIsNoLink
-// opens it; but a failure to open it is recorded as OpenSubKey records one of the whole path.
 enum class ELinks
 {
     Follow,
     Refuse,
 };
+
+// One key on the way down a path, opened by name below the key before it, as OpenSubKey or OpenSubKeyThatIsNoLink
+// opens it; but a failure to open it is recorded as OpenSubKey records one of the whole path.
 EErrorCode OpenSubKeyOnPath(HKEY parent, const wchar_t* name, ELinks links, const wchar_t* path, CRegistryKey& key);
 
 // Whether the open key has been deleted. A key made later under the same name is another key.

@@ -119,7 +119,7 @@ CSettingsTree::CSettingsTree(std::wstring productId) : CSettingsRoot(std::move(p
     for (const wchar_t* kept : {L"Streams", L"NotificationClients"})
     {
         Key(kept).SetText(L"KeepsThisKeyThroughARestart",
-                          L"Wine saves no key that has no value and only volatile subkeys.");
+                          L"Wine saves no key that has no value and only volatile subkeys. Nothing reads this value.");
     }
     Key(L"Profiles").SetGuid(L"DefaultProfileID", AddProfile(L"Default", m_DefaultProfile));
     AddApplication(L"Default", m_DefaultProfile, m_DefaultApplication);
