@@ -128,6 +128,13 @@ LSTATUS DeleteTreeBelow(HKEY root, bool withRoot)
     return status;
 }
 
+// Most keys hold none, and go at the first call.
+LSTATUS DeleteKeyAndBelow(HKEY key)
+{
+    const LSTATUS status = DeleteOpenKey(key);
+    return status == ERROR_ACCESS_DENIED ? DeleteTreeBelow(key, true) : status;
+}
+
 } // namespace
 
 LSTATUS DeleteOpenKey(HKEY key)
@@ -160,10 +167,19 @@ LSTATUS DeleteTree(HKEY parent, const wchar_t* name) noexcept
         {
             return status;
         }
+        return DeleteKeyAndBelow(key.Get());
+    }
+    catch (...) // Only an allocation can fail so.
+    {
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
+}
 
-        // Most keys hold none, and go at the first call.
-        const LSTATUS status = DeleteOpenKey(key.Get());
-        return status == ERROR_ACCESS_DENIED ? DeleteTreeBelow(key.Get(), true) : status;
+LSTATUS DeleteOpenTree(HKEY key) noexcept
+{
+    try
+    {
+        return IsKeyDeleted(key) ? ERROR_FILE_NOT_FOUND : DeleteKeyAndBelow(key);
     }
     catch (...) // Only an allocation can fail so.
     {

@@ -11,6 +11,12 @@ namespace Win32Helper::RegistryHelper
 // that holds subkeys is refused with ERROR_ACCESS_DENIED; one that is deleted already counts as deleted.
 LSTATUS DeleteOpenKey(HKEY key);
 
+// Deletes the key of an open handle and all below it, as DeleteTree below does with its name: the key itself, wherever
+// the path that it was opened by led, and never one that a link below it leads to. The handle needs DELETE,
+// KEY_ENUMERATE_SUB_KEYS and KEY_QUERY_VALUE access. Gives ERROR_FILE_NOT_FOUND for a key that is deleted already, as
+// for an absent name; bounded and failing as DeleteTree is. Never throws.
+LSTATUS DeleteOpenTree(HKEY key) noexcept;
+
 // Deletes a key that holds no subkeys, as RegDeleteKeyExW does, but a link itself and not what it leads to. An empty
 // name, which would be the parent itself, is refused with ERROR_INVALID_PARAMETER.
 LSTATUS DeleteKey(HKEY parent, const wchar_t* name);

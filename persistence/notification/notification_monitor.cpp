@@ -48,8 +48,6 @@ LSTATUS DeleteEvent(HKEY kindKey, const wchar_t* name)
 EErrorCode CNotificationMonitor::Initialize(const std::wstring& productId)
 {
     std::ignore = Uninitialize();
-    m_ClientKeyName.clear();
-    m_ProductId = productId;
 
     CRegistryKey clients;
     RETURN_IF_ERROR(OpenSettingsSubKey(productId, kNotificationClientsKey, clients));
@@ -57,10 +55,10 @@ EErrorCode CNotificationMonitor::Initialize(const std::wstring& productId)
     CRegistryKey client;
     RETURN_IF_ERROR(CreateCounterKey(clients.Get(), name, client));
 
-    CScopeExit deleteKey([&] { DeleteTree(clients.Get(), name.c_str()); });
+    CScopeExit deleteKey([&] { DeleteOpenTree(client.Get()); });
     RETURN_IF_ERROR(StartWatching(client.Get()));
     deleteKey.Dismiss();
-    m_ClientKeyName = std::move(name);
+    m_ClientKey = std::move(client);
     return kErr_None;
 }
 
@@ -95,16 +93,14 @@ EErrorCode CNotificationMonitor::Uninitialize()
         }
         m_Thread.Join();
     }
-    if (m_ClientKeyName.empty())
+    if (!m_ClientKey)
     {
         return kErr_None;
     }
 
-    // Anybody may have put a link in place of NotificationClients since, to a key that holds one of the same name.
-    CRegistryKey clients;
-    RETURN_IF_ERROR(Common::Error::ContainExceptions(
-        THIS_FUNCTION, [&] { return OpenSettingsSubKeyThatIsNoLink(m_ProductId, kNotificationClientsKey, clients); }));
-    const LSTATUS status = DeleteTree(clients.Get(), std::exchange(m_ClientKeyName, {}).c_str());
+    // Through the handle that made it: a link in place of NotificationClients, then or since, leads it nowhere else.
+    const CRegistryKey client = std::move(m_ClientKey);
+    const LSTATUS status = DeleteOpenTree(client.Get());
     return status == ERROR_SUCCESS ? kErr_None : REPORT_SYSTEM_ERROR(status, nullptr);
 }
 

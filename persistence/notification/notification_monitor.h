@@ -58,8 +58,7 @@ private:
     static void ProcessEvents(const Watch& watch, std::size_t kind, std::set<std::wstring>& undeletable);
 
     const std::shared_ptr<Clients> m_Clients = std::make_shared<Clients>();
-    std::wstring m_ProductId;
-    std::wstring m_ClientKeyName; // Empty unless this monitor has made a key.
+    CRegistryKey m_ClientKey; // Null unless this monitor has made a key. Opened with the right to delete it.
     std::shared_ptr<Watch> m_Watch;
     CThread m_Thread;
 };

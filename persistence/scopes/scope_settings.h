@@ -13,8 +13,10 @@ public:
     void Open(const std::wstring& productId, CRegistryKey key, EChangeTracking tracking = EChangeTracking::Off,
               std::shared_ptr<CMarksMutex> marksMutex = {})
     {
-        m_Engine = CSettingsIOFactory::Create(productId, key.Get(), tracking, std::move(marksMutex));
+        // The key is held even if no engine can be made, so that a caller can still delete a key that it made.
+        m_Engine.reset();
         m_Key = std::move(key);
+        m_Engine = CSettingsIOFactory::Create(productId, m_Key.Get(), tracking, std::move(marksMutex));
     }
 
     void Close()

@@ -59,7 +59,7 @@ EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uin
     RETURN_IF_ERROR(OpenKeys());
     CRegistryKey key;
     RETURN_IF_ERROR(CreateStreamKey(key));
-    CScopeExit deleteKey([this] { DeleteStreamKey(GetStreamsKey()); });
+    CScopeExit deleteKey([this] { DeleteStreamKey(); });
 
     m_Store.Open(productId, std::move(key), EChangeTracking::Deferred, m_MarksMutex);
     RETURN_IF_ERROR(FillNewStream(analogDeviceId, exeFullPath));
@@ -76,13 +76,7 @@ void CStreamSettings::Destroy()
     if (m_Store.GetKey())
     {
         m_Dispatcher.StreamRemoved(m_ApplicationId, m_StreamNumber);
-        // If somebody has deleted the key, its number may be another stream's by now. Streams may have been a link
-        // when the stream opened, so the key is reached by name again.
-        CRegistryKey streams;
-        if (!IsDeleted() && OpenSettingsSubKeyThatIsNoLink(GetProductId(), kStreamsKey, streams) == kErr_None)
-        {
-            DeleteStreamKey(streams.Get());
-        }
+        DeleteStreamKey();
     }
     Close();
 }
@@ -323,10 +317,17 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
     return kErr_None;
 }
 
-void CStreamSettings::DeleteStreamKey(HKEY streams)
+void CStreamSettings::DeleteStreamKey()
 {
+    // A visitor's handle lacks the right to delete, so it is opened anew as itself: not by its name, which may be
+    // another stream's by now, or lead elsewhere through a link in place of Streams.
+    CRegistryKey key;
+    std::ignore = RegOpenKeyExW(m_Store.GetKey(), L"", 0, DELETE | KEY_WOW64_64KEY, key.Put());
     m_Store.Close(); // Stops the threads that watch it.
-    DeleteKey(streams, GetKeyName(m_StreamNumber).c_str());
+    if (key)
+    {
+        DeleteOpenKey(key.Get());
+    }
 }
 
 EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source)

@@ -96,7 +96,7 @@ private:
     HKEY GetApplicationsKey() const { return m_Keys ? m_Keys->applications.Get() : nullptr; }
     EErrorCode CreateStreamKey(CRegistryKey& key);
     EErrorCode FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
-    void DeleteStreamKey(HKEY streams); // The Streams that it was made in, or one reached as itself.
+    void DeleteStreamKey(); // The key that the store holds, however it was reached. One with subkeys stays.
     EErrorCode LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source);
 
     const std::shared_ptr<CMarksMutex> m_MarksMutex;

@@ -277,7 +277,8 @@ TEST_F(RegistryHelper, ASnapshotEndsEvenIfTheKeysNeverComeToRest)
     EXPECT_THAT(names, IsSupersetOf({L"stays", L"z"}));
 }
 
-// Makes four keys among the others below Scratch and deletes them again, until it is told to stop.
+// Makes four keys among the others below Scratch and deletes them again, in bursts, until it is told to stop. Between
+// bursts it writes values, which leave the subkeys at rest for about as long as a walk takes.
 PROCESS_ROLE(SiblingChurner)
 {
     const CRawKey key = CSettingsRoot(arguments[0]).Key(L"Scratch");
@@ -286,13 +287,20 @@ PROCESS_ROLE(SiblingChurner)
     const Names siblings = {L"Stays4+0", L"Stays4+1", L"Stays4+2", L"Stays4+3"};
     while (!stop.IsSet())
     {
-        for (const std::wstring& name : siblings)
+        for (int round = 0; round < 8; ++round)
         {
-            key.Create(name);
+            for (const std::wstring& name : siblings)
+            {
+                key.Create(name);
+            }
+            for (const std::wstring& name : siblings)
+            {
+                key.DeleteTree(name);
+            }
         }
-        for (const std::wstring& name : siblings)
+        for (DWORD write = 0; write < 32; ++write)
         {
-            key.DeleteTree(name);
+            key.SetDword(L"Rest", write);
         }
         churning.Set();
     }
@@ -303,7 +311,7 @@ TEST_F(RegistryHelper, AListMissesNoKeyThatStaysWhileAPeerMakesAndDeletesOthers)
     // The peer's keys stand before the last five of ten, which each of its deletes moves. Lookers that list at once
     // mingle more of its changes with their walks.
     constexpr int kLookers = 4;
-    constexpr int kLooksEach = 100;
+    constexpr int kLooksEach = 150;
     std::set<std::wstring> staying;
     for (int number = 0; number < 10; ++number)
     {

@@ -9,11 +9,19 @@ namespace
 
 const CRawKey kSoftware = CRawKey::Borrow(HKEY_LOCAL_MACHINE).Open(L"Software");
 
+// Null if the key at the name is none, or a key that has taken the link's place since.
 CRawKey OpenLink(const CRawKey& parent, const std::wstring& name)
 {
     HKEY link = nullptr;
-    return RegOpenKeyExW(parent.Get(), name.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &link) == ERROR_SUCCESS
-               ? CRawKey::Own(link)
+    if (RegOpenKeyExW(parent.Get(), name.c_str(), REG_OPTION_OPEN_LINK, KEY_ALL_ACCESS, &link) != ERROR_SUCCESS)
+    {
+        return {};
+    }
+    CRawKey key = CRawKey::Own(link);
+    DWORD type = REG_NONE;
+    return RegQueryValueExW(key.Get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS &&
+                   type == REG_LINK
+               ? std::move(key)
                : CRawKey();
 }
 
@@ -51,11 +59,16 @@ CPlantedLink::CPlantedLink(const CRawKey& parent, const std::wstring& name, ETar
 
 CPlantedLink::~CPlantedLink()
 {
+    RemoveLink();
+    kSoftware.DeleteTree(m_TargetName);
+}
+
+void CPlantedLink::RemoveLink() const
+{
     if (const CRawKey link = OpenLink(m_Parent, m_Name))
     {
         EXPECT_EQ(NtDeleteKey(link.Get()), 0);
     }
-    kSoftware.DeleteTree(m_TargetName);
 }
 
 bool CPlantedLink::IsTargetWhole() const

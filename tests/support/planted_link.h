@@ -34,6 +34,7 @@ public:
     const std::wstring& Name() const { return m_Name; }
     bool IsTargetWhole() const;
     bool IsLinkThere() const; // The link key itself, not what it leads to.
+    void RemoveLink() const;  // As its peer may, leaving what it led to.
 
 private:
     const ETarget m_Shape;

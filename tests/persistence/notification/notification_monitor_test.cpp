@@ -201,12 +201,25 @@ TEST_F(NotificationMonitor, UninitializeDeletesLinksAmongItsEventsButNotWhatThey
     EXPECT_TRUE(event.IsTargetWhole());
 }
 
-// NotificationClients was moved behind a link while the monitor ran: the link leads to a key of the monitor's name.
-TEST_F(NotificationMonitor, UninitializeDeletesNothingWhereALinkInPlaceOfTheClientsLeads)
+// NotificationClients was a link when the monitor started, to the key that it replaced, with a peer's client in it.
+TEST_F(NotificationMonitor, UninitializeDeletesItsKeyAndNothingElseWhereALinkInPlaceOfTheClientsLed)
+{
+    m_Tree.Clients().Create(L"Theirs").SetDword(L"Theirs", 1);
+    const CPlantedLink link(m_Tree.Root(), L"NotificationClients", CPlantedLink::ETarget::Moved);
+    Start();
+    ASSERT_EQ(link.Target().SubKeys().size(), 2u);
+    Stop();
+    EXPECT_TRUE(link.IsTargetWhole());
+}
+
+// NotificationClients was moved behind a link while the monitor ran: the link leads to a copy of the monitor's key,
+// and the key itself went with the move, as if deleted from outside.
+TEST_F(NotificationMonitor, UninitializeDeletesNothingWhereALinkPlantedSinceInPlaceOfTheClientsLeads)
 {
     Start();
     const CPlantedLink link(m_Tree.Root(), L"NotificationClients", CPlantedLink::ETarget::Moved);
-    EXPECT_EQ(RunStoppedByLink(link, m_Tree.Root(), [&] { return m_Monitor.Uninitialize(); }), kErr_CannotOpen);
+    EXPECT_EQ(m_Monitor.Uninitialize(), kErr_SystemError);
+    EXPECT_TRUE(link.IsTargetWhole());
 }
 
 TEST_F(NotificationMonitor, UninitializeDeletesItsKeyWithAnEventAsDeepAsTheRegistryHolds)

@@ -224,16 +224,56 @@ TEST_F(StreamSettings, DestroyLeavesAStreamThatHasTakenOverItsNumber)
     EXPECT_THAT(StreamNames(), ElementsAre(L"1"));
 }
 
-// Streams was a link when the stream opened, to a tree like the one that it replaces.
-TEST_F(StreamSettings, DestroyDeletesNothingWhereALinkInPlaceOfStreamsLeads)
+// Streams was a link when the stream was made or opened, to the tree that it replaced, with another's stream in it.
+TEST_F(StreamSettings, DestroyDeletesItsKeyAndNothingElseWhereALinkInPlaceOfStreamsLed)
 {
-    m_Tree.AddStream(1, L"Default");
+    m_Tree.AddStream(2, L"other.exe");
     const CPlantedLink link(m_Tree.Root(), L"Streams", CPlantedLink::ETarget::Moved);
-    ASSERT_EQ(m_Visitor.Open(1), kErr_None);
-    std::ignore = RunStoppedByLink(link, m_Tree.Key(L"Streams"), [&] {
-        m_Visitor.Destroy();
-        return kErr_None;
-    });
+    for (const bool opened : {false, true})
+    {
+        SCOPED_TRACE(opened ? "opened" : "made");
+        CStreamSettings& stream = opened ? m_Visitor : m_Owner;
+        if (opened)
+        {
+            m_Tree.AddStream(1, kPlayer);
+            ASSERT_EQ(m_Visitor.Open(1), kErr_None);
+        }
+        else
+        {
+            ASSERT_EQ(m_Owner.Create(1, kSetD_Render, kPlayerPath), kErr_None);
+        }
+        ASSERT_TRUE(link.Target().HasKey(L"1"));
+
+        stream.Destroy();
+        EXPECT_TRUE(link.IsTargetWhole());
+        EXPECT_TRUE(link.IsLinkThere());
+    }
+}
+
+// What has taken the place of Streams since the stream was made holds a key of its number, which is not its own.
+TEST_F(StreamSettings, DestroyLeavesWhatHasTakenThePlaceOfStreamsSince)
+{
+    {
+        // Moved behind a link: the link leads to a copy of the stream's key, which went with the move.
+        CreateSettled();
+        const CPlantedLink link(m_Tree.Root(), L"Streams", CPlantedLink::ETarget::Moved);
+        m_Owner.Destroy();
+        EXPECT_TRUE(link.IsTargetWhole());
+    }
+    {
+        // Made through a link, which has given way to a Streams with another owner's stream of the same number.
+        m_Tree.Root().Create(L"Streams");
+        const CPlantedLink link(m_Tree.Root(), L"Streams", CPlantedLink::ETarget::Moved);
+        ASSERT_EQ(m_Owner.Create(1, kSetD_Render, kPlayerPath), kErr_None);
+        link.RemoveLink();
+        m_Tree.Root().Create(L"Streams");
+        m_Tree.AddStream(1, L"other.exe");
+        const RawValues before = m_Tree.Key(L"Streams").Snapshot();
+
+        m_Owner.Destroy();
+        EXPECT_EQ(m_Tree.Key(L"Streams").Snapshot(), before);
+        EXPECT_FALSE(link.Target().HasKey(L"1"));
+    }
 }
 
 TEST_F(StreamSettings, ClearingTheMarksOfOneDeviceLeavesTheOthers)
