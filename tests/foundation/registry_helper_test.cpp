@@ -384,7 +384,7 @@ TEST_F(RegistryHelper, ATreeAsDeepAsTheRegistryHoldsIsDeletedOrLeftWhole)
     const CRawKey deepest = m_Raw.Create(L"Tree").CreateChain(L"Level", kMaxKeyDepth - 2).Create(L"Deepest");
     deepest.SetDword(L"Deepest", 1);
     {
-        // As the system answers for a key whose access list refuses us.
+        // The last key that the delete opens is refused, so it deletes none. While the deepest stands, all above do.
         const CImportHook hook(IMPORT(RegOpenKeyExW), RefusingToOpenItself(L"Deepest"));
         EXPECT_EQ(DeleteTree(Key(), L"Tree"), ERROR_ACCESS_DENIED);
     }

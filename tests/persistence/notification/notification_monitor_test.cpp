@@ -519,7 +519,6 @@ TEST_F(NotificationMonitor, DeliversOnceAnEventThatCannotBeDeletedAndForgetsItOn
     const CRawKey held = CreateCounterKey(kindKey, &name);
     held.Create(L"Theirs", REG_OPTION_VOLATILE);
     {
-        // As the system answers for a key whose access list refuses us.
         const CImportHook hook(IMPORT(RegOpenKeyExW), RefusingToOpenItself(L"Theirs"));
         SetEventValues(held, kHeld);
         EXPECT_EQ(DeliveriesOfHeldAmongChanges(), 1u);
