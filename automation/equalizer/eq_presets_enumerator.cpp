@@ -1,5 +1,6 @@
 #include "automation/equalizer/eq_presets_enumerator.h"
 
+#include "foundation/subkey_listing.h"
 #include "persistence/engine/settings_root.h"
 
 using namespace Win32Helper::RegistryHelper;
@@ -22,15 +23,13 @@ EErrorCode CEqPresetsEnumerator::Fill(const std::wstring& productId)
     RETURN_IF_ERROR(opened == kErr_NotFound ? AllowExisting(Registry::CreateSettingsSubKey(productId, keyName, presets))
                                             : opened);
 
-    DWORD count = 0;
-    DWORD nameCapacity = 0;
-    RETURN_IF_ERROR(GetSubKeysInfo(presets.Get(), count, nameCapacity));
-    for (DWORD index = 0; index < count; ++index)
+    // A walk by index that a peer's delete comes into skips a preset that stays.
+    std::vector<std::wstring> names;
+    RETURN_IF_ERROR(ListSubKeys(presets.Get(), names));
+    for (const std::wstring& name : names)
     {
-        std::optional<std::wstring> name;
-        std::ignore = GetSubKeyName(presets.Get(), index, nameCapacity, name);
         auto preset = std::make_unique<Registry::CEqPresetSettings>(productId);
-        if (name && preset->Open(presets.Get(), *name, m_Kind) == kErr_None)
+        if (preset->Open(presets.Get(), name, m_Kind) == kErr_None)
         {
             m_Presets.push_back(std::move(preset));
         }

@@ -82,6 +82,28 @@ TEST_F(EqPresets, OneThatDoesNotOpenIsLeftOutEvenIfItComesLast)
     }
 }
 
+TEST_F(EqPresets, AListLacksNoneThatStaysWhileAPeerDeletesAnother)
+{
+    // A peer's preset goes while the list is walked past it, which moves those behind it one index down.
+    m_Tree.AddEqPreset(L"Jazz", {});
+    m_Tree.AddEqPreset(L"A peer's", {});
+    const CRawKey presets = m_Tree.Key(L"EqPresets");
+    bool deleted = false;
+    const CImportHook hook(IMPORT(RegEnumKeyW), [&](auto original, HKEY key, DWORD index, LPWSTR name, DWORD size) {
+        wchar_t first[MAX_PATH] = {};
+        if (!deleted && index == 1 && original(key, 0, first, MAX_PATH) == ERROR_SUCCESS &&
+            std::wstring_view(first) == L"A peer's")
+        {
+            deleted = true;
+            presets.DeleteTree(first);
+        }
+        return original(key, index, name, size);
+    });
+    Load();
+    EXPECT_TRUE(deleted);
+    EXPECT_EQ(Listed(), (Names{L"Jazz", L"Rock"}));
+}
+
 TEST_F(EqPresets, AListRefusesABadIndexOrPointer)
 {
     const auto profile = Profile(m_Music);
