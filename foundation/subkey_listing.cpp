@@ -18,8 +18,10 @@ LSTATUS Walk(HKEY key, std::vector<std::wstring>& names, bool& quiet)
 {
     CRegistryKey watched;
     CSubKeyWatch watch;
-    std::ignore = RegOpenKeyExW(key, nullptr, 0, KEY_NOTIFY | KEY_WOW64_64KEY, watched.Put()) == ERROR_SUCCESS &&
-                  watch.Arm(watched.Get());
+    if (RegOpenKeyExW(key, nullptr, 0, KEY_NOTIFY | KEY_WOW64_64KEY, watched.Put()) == ERROR_SUCCESS)
+    {
+        std::ignore = watch.Arm(watched.Get()); // A watch that is not armed is never quiet.
+    }
     const LSTATUS status = ReadSubKeyNames(key, MAXDWORD, MAXDWORD, names);
     quiet = watch.IsQuiet();
     return status;
