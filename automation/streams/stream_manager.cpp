@@ -2,6 +2,7 @@
 
 #include "foundation/subkey_listing.h"
 #include "persistence/engine/settings_root.h"
+#include "persistence/notification/event_kinds.h"
 
 #include <cwchar>
 
@@ -29,6 +30,27 @@ bool IsInScope(CStreamSettings& stream, EAudioGraphSettingSource source, const G
 {
     GUID id = {};
     return CStreamManager::GetScopeId(stream, source, id) == kErr_None && id == scopeId;
+}
+
+// The number of the stream that a waiting announcement names, once its sender has written it. Records nothing: what is
+// wrong with an announcement, the monitor records when it comes to it.
+std::optional<std::uint32_t> ReadAnnouncedNumber(HKEY waiting, const std::wstring& name)
+{
+    static constexpr const wchar_t* kNumberName = Registry::GetEventKind(L"StreamAdded").numberName;
+
+    CRegistryKey announcement;
+    DWORD number = 0;
+    DWORD type = REG_NONE;
+    DWORD size = sizeof(number);
+    if (RegOpenKeyExW(waiting, name.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, announcement.Put()) !=
+            ERROR_SUCCESS ||
+        RegQueryValueExW(announcement.Get(), kNumberName, nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(number))
+    {
+        return std::nullopt;
+    }
+    return number;
 }
 
 } // namespace
@@ -81,7 +103,10 @@ void CStreamManager::StreamAdded(const GUID&, std::uint32_t number)
 {
     const CScopedLock lock(m_Lock);
     DropDeletedStreams();
-    std::ignore = AddStream(number);
+    if (m_Waiting.erase(number) == 0)
+    {
+        std::ignore = AddStream(number);
+    }
 }
 
 void CStreamManager::StreamRemoved(const GUID&, std::uint32_t number)
@@ -102,27 +127,92 @@ void CStreamManager::DropDeletedStreams()
 {
     std::erase_if(m_Leaving, [this](std::uint32_t number) { return !HasKey(number); });
     std::erase_if(m_Streams, [](const auto& entry) { return entry.second->IsDeleted(); });
+    std::erase_if(m_Waiting, [this](std::uint32_t number) { return !m_Streams.contains(number); });
 }
 
-void CStreamManager::ForEachStream(const std::function<void(CStreamSettings&)>& visit)
+// Opens the streams of the announcements that wait for the monitor, beside those that it has delivered. A stream whose
+// number the map holds for an earlier stream that is gone takes that place.
+void CStreamManager::AddWaitingStreams()
+{
+    DWORD count = 0;
+    if (!m_WaitingAnnouncements ||
+        RegQueryInfoKeyW(m_WaitingAnnouncements.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
+                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
+        count == 0)
+    {
+        m_ReadAnnouncements.clear();
+        return;
+    }
+    std::vector<std::wstring> names;
+    if (SnapshotSubKeyNames(m_WaitingAnnouncements.Get(), names) != ERROR_SUCCESS)
+    {
+        return;
+    }
+    std::erase_if(m_ReadAnnouncements,
+                  [&](const std::wstring& name) { return std::ranges::find(names, name) == names.end(); });
+    for (const std::wstring& name : names)
+    {
+        if (m_ReadAnnouncements.contains(name))
+        {
+            continue;
+        }
+        const std::optional<std::uint32_t> number = ReadAnnouncedNumber(m_WaitingAnnouncements.Get(), name);
+        if (!number)
+        {
+            continue; // Its sender is still writing it, and so has yet to let go of the mutex.
+        }
+        m_ReadAnnouncements.insert(name);
+        if (const auto known = m_Streams.find(*number); known != m_Streams.end())
+        {
+            if (!known->second->IsDeleted())
+            {
+                continue;
+            }
+            m_Waiting.erase(*number);
+            m_Streams.erase(known);
+        }
+        // Only a key that is there: what keeps one from opening, the monitor's delivery records.
+        if (HasKey(*number) && AddStream(*number) == kErr_None)
+        {
+            m_Waiting.insert(*number);
+        }
+    }
+}
+
+void CStreamManager::Walk(bool waitingToo, const Visit& visit)
 {
     const CScopedLock lock(m_Lock);
     std::erase_if(m_Streams,
                   [this](const auto& entry) { return m_Leaving.contains(entry.first) && entry.second->IsDeleted(); });
     for (const auto& [number, stream] : m_Streams)
     {
-        visit(*stream);
+        if (waitingToo || !m_Waiting.contains(number))
+        {
+            visit(*stream);
+        }
     }
 }
 
-void CStreamManager::ForEachStreamInTurn(const std::function<void(CStreamSettings&)>& visit)
+void CStreamManager::ForEachStream(const Visit& visit)
+{
+    Walk(false, visit);
+}
+
+void CStreamManager::ForEachStreamToChange(const Visit& visit)
+{
+    const CScopedLock lock(m_Lock);
+    AddWaitingStreams();
+    Walk(true, visit);
+}
+
+void CStreamManager::ForEachStreamInTurn(const Visit& visit)
 {
     std::vector<std::uint32_t> numbers;
-    ForEachStream([&](CStreamSettings& stream) { numbers.push_back(stream.GetStreamId()); });
+    ForEachStreamToChange([&](CStreamSettings& stream) { numbers.push_back(stream.GetStreamId()); });
     for (const std::uint32_t number : numbers)
     {
         const Registry::CProductMutex::CHold hold(m_StoreWriteMutex);
-        ForEachStream([&](CStreamSettings& stream) {
+        Walk(true, [&](CStreamSettings& stream) {
             if (stream.GetStreamId() == number)
             {
                 visit(stream);

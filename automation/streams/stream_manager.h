@@ -17,6 +17,10 @@ namespace AudioGraphSettings
 //
 // The events for the coming and the going of a stream can overtake each other, so each is only a reason to look: a
 // stream is live as long as its key exists.
+//
+// A stream announces itself once it has loaded its stores, with the store writes' mutex still held. So a change that
+// holds the mutex finds each stream that loaded before it, here or among the announcements that wait for the monitor,
+// which keeps them until it has delivered them here. Each stream thus loads after a change, or the change reaches it.
 class CStreamManager final : public ANotificationClient
 {
 public:
@@ -24,6 +28,10 @@ public:
     static EErrorCode Initialize(const std::wstring& productId, std::shared_ptr<CStreamManager>& manager);
 
     explicit CStreamManager(std::wstring productId);
+
+    // The key where this manager's announcements of new streams wait for the monitor: see OpenWaitingEvents. Called
+    // once, before any other thread uses the manager. Without it, a change reaches only the streams delivered here.
+    void ReadWaitingAnnouncements(CRegistryKey waiting) { m_WaitingAnnouncements = std::move(waiting); }
 
     EErrorCode AddStream(std::uint32_t number);
     void StreamAdded(const GUID& appId, std::uint32_t number) override;
@@ -58,7 +66,7 @@ public:
         const CScopedLock lock(m_Lock);
         std::optional<Registry::CMarksMutex::CHold> hold; // Taken at the first stream, for them all.
         Registry::CStreamSettings::ProfileReads reads;
-        ForEachStream([&](Registry::CStreamSettings& stream) {
+        ForEachStreamToChange([&](Registry::CStreamSettings& stream) {
             if (!hold)
             {
                 hold.emplace(*m_MarksMutex);
@@ -76,17 +84,25 @@ public:
     // Shared with every process of the product. Taken before the lock.
     Registry::CProductMutex& GetStoreWriteMutex() { return m_StoreWriteMutex; }
 
-    // In ascending order of their numbers, with the lock held throughout.
-    void ForEachStream(const std::function<void(Registry::CStreamSettings&)>& visit);
+    using Visit = std::function<void(Registry::CStreamSettings&)>;
+
+    // In ascending order of their numbers, with the lock held throughout. Only the streams whose announcement has been
+    // delivered: a client that hears of a stream still counts the streams as they were.
+    void ForEachStream(const Visit& visit);
+
+    // The same, for a change: also the streams whose announcement waits for the monitor.
+    void ForEachStreamToChange(const Visit& visit);
 
     // The same, but with the store writes' mutex and then the lock held for one stream at a time. A stream that comes
     // during the walk is left out, as one that came after it would be.
-    void ForEachStreamInTurn(const std::function<void(Registry::CStreamSettings&)>& visit);
+    void ForEachStreamInTurn(const Visit& visit);
 
 private:
     EErrorCode FillStreamList();
     bool HasKey(std::uint32_t number) const;
     void DropDeletedStreams();
+    void AddWaitingStreams();
+    void Walk(bool waitingToo, const Visit& visit);
 
     const std::wstring m_ProductId;
     const std::shared_ptr<Registry::CMarksMutex> m_MarksMutex;
@@ -98,6 +114,10 @@ private:
     // The numbers whose end was announced while their key existed, in the map yet or not. Either the owner is about to
     // delete that key, or the announcement was for an earlier stream of the number.
     std::set<std::uint32_t> m_Leaving;
+
+    CRegistryKey m_WaitingAnnouncements;
+    std::set<std::wstring> m_ReadAnnouncements; // Those waiting that have been read, so that none is read twice.
+    std::set<std::uint32_t> m_Waiting;          // In the map, from an announcement that waits for the monitor.
 };
 
 } // namespace AudioGraphSettings

@@ -12,6 +12,9 @@ namespace AudioGraphSettings::Registry
 // A new choice of profile, whose loads into many streams would hold it for seconds, holds it for the choice itself
 // and then once for each stream, around the stream's load of the profile that governs it at that moment. So each
 // stream is loaded last, whatever comes between, with the choice made last.
+//
+// A new stream holds it from its first load to its announcement. So a change either comes before the loads, or finds
+// the stream announced.
 class CStoreWriteMutex final : public CProductMutex
 {
 public:

@@ -104,6 +104,19 @@ EErrorCode CNotificationMonitor::Uninitialize()
     return status == ERROR_SUCCESS ? kErr_None : REPORT_SYSTEM_ERROR(status, nullptr);
 }
 
+CRegistryKey CNotificationMonitor::OpenWaitingEvents(std::wstring_view kindName) const
+{
+    const auto kind = std::ranges::find(kEventKinds, kindName, &EventKind::keyName);
+    CRegistryKey waiting;
+    if (m_Watch && kind != kEventKinds.end())
+    {
+        // Anew as itself, not by name: the monitor's handle is the key that it watches.
+        std::ignore = RegOpenKeyExW(m_Watch->kindKeys[kind - kEventKinds.begin()].Get(), L"", 0,
+                                    KEY_READ | KEY_WOW64_64KEY, waiting.Put());
+    }
+    return waiting;
+}
+
 DWORD CNotificationMonitor::MonitorThread(const Watch& watch)
 {
     std::array<HANDLE, 1 + kEventKinds.size()> events = {watch.stopEvent.Get()};

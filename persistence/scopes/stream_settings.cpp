@@ -4,6 +4,7 @@
 #include "foundation/registry_delete.h"
 #include "foundation/scope_exit.h"
 #include "persistence/engine/settings_root.h"
+#include "persistence/engine/store_write_mutex.h"
 #include "persistence/scopes/application_settings.h"
 #include "persistence/scopes/profile_selection.h"
 #include "persistence/scopes/profile_settings.h"
@@ -62,7 +63,14 @@ EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uin
     CScopeExit deleteKey([this] { DeleteStreamKey(); });
 
     m_Store.Open(productId, std::move(key), EChangeTracking::Deferred, m_MarksMutex);
-    RETURN_IF_ERROR(FillNewStream(analogDeviceId, exeFullPath));
+    bool entryWasThere = false;
+    RETURN_IF_ERROR(PrepareNewStream(exeFullPath, entryWasThere));
+
+    // From the loads to the announcement, so that a change in any process either comes before the loads, or finds the
+    // stream announced and reaches it.
+    CStoreWriteMutex writes(GetProductId());
+    const CProductMutex::CHold hold(writes);
+    RETURN_IF_ERROR(LoadNewStream(analogDeviceId, entryWasThere));
     RETURN_IF_ERROR(m_Store.GetEngine()->StartThreads());
     m_Dispatcher.StreamAdded(m_ApplicationId, m_StreamNumber);
 
@@ -288,7 +296,7 @@ EErrorCode CStreamSettings::CreateStreamKey(CRegistryKey& key)
     }
 }
 
-EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath)
+EErrorCode CStreamSettings::PrepareNewStream(const std::wstring& exeFullPath, bool& entryWasThere)
 {
     for (const EAudioGraphSettingDevice device : {kSetD_Render, kSetD_Capture, kSetD_RenderCommunication})
     {
@@ -304,10 +312,15 @@ EErrorCode CStreamSettings::FillNewStream(std::uint32_t analogDeviceId, const st
                                                     {.exeName = m_ApplicationName, .exeFullPath = exeFullPath},
                                                     m_ApplicationEntry, m_ApplicationId);
     RETURN_IF_ERROR(AllowExisting(created));
+    entryWasThere = created == kErr_AlreadyExists;
+    return kErr_None;
+}
 
+EErrorCode CStreamSettings::LoadNewStream(std::uint32_t analogDeviceId, bool entryWasThere)
+{
     RETURN_IF_ERROR(ApplyGlobalSettings());
     RETURN_IF_ERROR(ApplyApplicationSettings());
-    if (created == kErr_AlreadyExists)
+    if (entryWasThere)
     {
         // Another stream was making the entry. Its store comes last, so only now is its identifier sure to be there.
         RETURN_IF_ERROR(GetGuidValue(m_ApplicationEntry.Get(), kAppIdValue, m_ApplicationId));

@@ -30,8 +30,9 @@ public:
     static std::wstring GetKeyName(std::uint32_t streamNumber);
 
     // Takes the first free number from the one given, fills the key from the global, application and profile stores,
-    // watches it, and only then announces it. A failure, running out of memory included, leaves no stream key, but
-    // keeps a new application entry.
+    // watches it, and only then announces it. From the first store to the announcement it holds the store writes'
+    // mutex of the product, and so may wait for a change in another process. A failure, running out of memory
+    // included, leaves no stream key, but keeps a new application entry.
     // The keys are those of the object's own product: the product ID given here only goes to the engine.
     EErrorCode Create(const std::wstring& productId, std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId,
                       const std::wstring& exeFullPath);
@@ -95,7 +96,8 @@ private:
     HKEY GetStreamsKey() const { return m_Keys ? m_Keys->streams.Get() : nullptr; }
     HKEY GetApplicationsKey() const { return m_Keys ? m_Keys->applications.Get() : nullptr; }
     EErrorCode CreateStreamKey(CRegistryKey& key);
-    EErrorCode FillNewStream(std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
+    EErrorCode PrepareNewStream(const std::wstring& exeFullPath, bool& entryWasThere);
+    EErrorCode LoadNewStream(std::uint32_t analogDeviceId, bool entryWasThere);
     void DeleteStreamKey(); // The key that the store holds, however it was reached. One with subkeys stays.
     EErrorCode LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source);
 

@@ -4,6 +4,7 @@
 #include "persistence/scopes/stream_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/com_client.h"
+#include "tests/support/turn.h"
 
 #include <cstring>
 #include <functional>
@@ -68,27 +69,6 @@ const Race& FindRace(const std::wstring& name)
 {
     return *std::ranges::find_if(kRaces, [&](const Race& race) { return NameOf(race) == name; });
 }
-
-// One step of the writers' hand-shake, between processes of one product. It lets one waiter through for each time
-// that it is set, and each has one setter and one waiter, which take turns.
-class CTurn
-{
-public:
-    CTurn(const CSettingsRoot& root, const std::wstring& name)
-        : m_Event(CreateEventW(nullptr, FALSE, FALSE, (std::wstring(root.ProductId()) + L'.' + name).c_str()))
-    {
-    }
-    ~CTurn() { CloseHandle(m_Event); }
-    CTurn(const CTurn&) = delete;
-    CTurn& operator=(const CTurn&) = delete;
-
-    HANDLE Get() const { return m_Event; }
-    void Set() const { SetEvent(m_Event); }
-    [[nodiscard]] bool Wait() const { return WaitForHandle(m_Event); }
-
-private:
-    HANDLE m_Event;
-};
 
 // Takes the step once a round, as soon as both writers are ready, and then does what it must after each.
 template <class AfterEach>

@@ -130,5 +130,41 @@ TEST_F(StreamManager, EndsUpWithTheStreamThatExistsHoweverEventsOvertakeEachOthe
     }
 }
 
+// A change reaches a stream as soon as its announcement waits in the client key, but the stream counts only once the
+// announcement has been delivered, and its delivery then records nothing. An announcement without its stream's number
+// yet is read again at the next change; one of a stream without a key is passed over without a word.
+TEST_F(StreamManager, ReachesAStreamWhoseAnnouncementWaitsAndCountsItOnceDelivered)
+{
+    CRegistryKey waiting;
+    ASSERT_EQ(RegOpenKeyExW(m_Client.Key().Get(), L"StreamAdded", 0, KEY_READ, waiting.Put()), ERROR_SUCCESS);
+    Streams().ReadWaitingAnnouncements(std::move(waiting));
+    m_Tree.AddStream(7, L"player.exe");
+    m_Tree.AddStream(9, L"player.exe");
+    m_Tree.Send({L"StreamAdded", m_Player, 7});
+    m_Tree.Send({L"StreamAdded", m_Player, 8});
+    const CRawKey unwritten = CreateCounterKey(m_Client.Key().Open(L"StreamAdded"));
+    unwritten.SetGuid(L"AppId", m_Player);
+
+    CLogCapture log;
+    Streams().WriteSetting(kSetS_Global, {}, kSet_CompressorBandNbr, 5);
+    EXPECT_EQ(m_Tree.Stream(7).GetDword(L"kSet_CompressorBandNbr"), 5U);
+    EXPECT_FALSE(m_Tree.Stream(9).HasValue(L"kSet_CompressorBandNbr"));
+    EXPECT_EQ(Streams().GetStreamCount(kSetD_Render), 0);
+    EXPECT_THAT(Walk(), IsEmpty());
+    EXPECT_FALSE(log.Has(L"OpenSubKey")) << "Stream 8 has no key.";
+
+    unwritten.SetDword(L"StreamId", 9);
+    Streams().WriteSetting(kSetS_Global, {}, kSet_CompressorBandNbr, 6);
+    EXPECT_EQ(m_Tree.Stream(7).GetDword(L"kSet_CompressorBandNbr"), 6U);
+    EXPECT_EQ(m_Tree.Stream(9).GetDword(L"kSet_CompressorBandNbr"), 6U);
+
+    std::ignore = log.Take();
+    Streams().StreamAdded(m_Player, 7);
+    Streams().StreamAdded(m_Player, 9);
+    EXPECT_THAT(log.TakeRecords(), IsEmpty());
+    EXPECT_EQ(Streams().GetStreamCount(kSetD_Render), 2);
+    EXPECT_THAT(Walk(), ElementsAre(7, 9));
+}
+
 } // namespace
 } // namespace Testing
