@@ -96,6 +96,10 @@ void CBareSetting::Write(float value) const
     WaitForSingleObject(m_Writes.Get(), INFINITE);
     Record();
     SetNumber(m_Store.Get(), kSettingName, std::bit_cast<DWORD>(value));
+    // A stream that has announced itself, but not yet been heard of, is written too. Here none comes.
+    DWORD waiting = 0;
+    RegQueryInfoKeyW(m_WaitingStreams.Get(), nullptr, nullptr, nullptr, &waiting, nullptr, nullptr, nullptr, nullptr,
+                     nullptr, nullptr, nullptr);
     // What decides the profile of the streams, which are all of one application.
     if (!m_Streams.empty())
     {
@@ -111,6 +115,11 @@ void CBareSetting::Write(float value) const
     }
     ReleaseMutex(m_Writes.Get());
     Announce();
+}
+
+void CBareSetting::ListenAs(const CBareListener& listener)
+{
+    m_WaitingStreams = listener.WaitingStreams();
 }
 
 void CBareSetting::Announce() const
@@ -270,6 +279,10 @@ void CBareControl::StartWatching()
                         nullptr);
     }
     RegCloseKey(client);
+    // The stream manager's own handle to where the streams' announcements wait.
+    const auto streamAdded = std::ranges::find_if(
+        kEventKinds, [](const wchar_t* kind) { return std::wstring_view(kind) == L"StreamAdded"; });
+    m_Kept.push_back(Open(m_Kinds[streamAdded - std::begin(kEventKinds)], L""));
 
     m_Watcher = std::thread([this] {
         std::vector<HANDLE> events = {m_Stop};

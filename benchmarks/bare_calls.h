@@ -25,6 +25,9 @@ public:
     void Read() const;
     void Write(float value) const;
 
+    // Where the writer, as a listener, finds the announcements of streams that it has yet to hear of.
+    void ListenAs(const class CBareListener& listener);
+
 private:
     void Announce() const;
 
@@ -34,6 +37,7 @@ private:
     const Testing::CRawKey m_Entry;
     const Testing::CRawKey m_Clients;
     std::vector<Testing::CRawKey> m_Streams;
+    Testing::CRawKey m_WaitingStreams;
     const CHandle m_Writes; // Held from the store to the last stream.
 
     // Listed at the first announcement. A watch would tell when to list them again, and here nobody comes or goes.
@@ -46,6 +50,8 @@ class CBareListener
 public:
     CBareListener(const Testing::CSettingsRoot& root, std::function<void()> callback);
     ~CBareListener();
+
+    Testing::CRawKey WaitingStreams() const { return m_Client.Key().Open(L"StreamAdded"); }
 
 private:
     void Watch() const;

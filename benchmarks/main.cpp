@@ -81,6 +81,7 @@ public:
           m_BareSetting(Prepare(m_BareTree, streams))
     {
         Register(m_Control, m_Client);
+        m_BareSetting.ListenAs(m_BareListener);
     }
 
     const CSettingsTree& LibraryTree() const { return m_LibraryTree; }
@@ -111,7 +112,7 @@ private:
     CClient m_Client{[this](const Event&) { m_Arrival.Note(); }};
     const ComPtr<ICVControl> m_Control;
     const ComPtr<ICVSetting> m_Setting;
-    const CBareSetting m_BareSetting;
+    CBareSetting m_BareSetting;
     const CBareListener m_BareListener{m_BareTree, [this] { m_Arrival.Note(); }};
     float m_Value = 0;
 };
