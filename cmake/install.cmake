@@ -42,10 +42,14 @@ install(TARGETS stream_owner_library EXPORT persistence ARCHIVE DESTINATION lib)
 install(DIRECTORY foundation persistence DESTINATION include
     FILES_MATCHING PATTERN "*.h" PATTERN exchange EXCLUDE)
 set(package_folder lib/cmake/${PROJECT_NAME})
-install(EXPORT persistence NAMESPACE ${PROJECT_NAME}:: FILE ${PROJECT_NAME}Config.cmake DESTINATION ${package_folder})
+install(EXPORT persistence NAMESPACE ${PROJECT_NAME}:: FILE ${PROJECT_NAME}Targets.cmake DESTINATION ${package_folder})
+install(FILES cmake/package-config.cmake DESTINATION ${package_folder} RENAME ${PROJECT_NAME}Config.cmake)
+# The package itself tells a consumer of another architecture what it needs, so the version file does not refuse one.
 include(CMakePackageConfigHelpers)
-write_basic_package_version_file(${PROJECT_NAME}ConfigVersion.cmake COMPATIBILITY SameMajorVersion)
+write_basic_package_version_file(${PROJECT_NAME}ConfigVersion.cmake COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/${PROJECT_NAME}ConfigVersion.cmake" DESTINATION ${package_folder})
+# The toolchain that builds for the archive, which the package names to a consumer that builds for something else.
+install(FILES cmake/mingw-w64.cmake DESTINATION share)
 
 # TinyXML is linked into the DLL and the archive. Its notice is the comment at the head of its header.
 file(READ "${TINYXML_SOURCE_DIR}/tinyxml.h" tinyxml_header LIMIT 4096)

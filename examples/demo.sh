@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # One change after another, from one process to two others. ./dev demo runs this in its Wine prefix, and the install
-# test runs it with the programs that it built from the installed folder.
+# test runs it with the programs that it built from the installed folder. It changes nothing in the prefix that it did
+# not make: it refuses a prefix that holds settings without a product ID, or has another copy of the DLL registered.
 # usage: demo.sh BUILD_FOLDER [PROGRAM_FOLDER]
 set -euo pipefail
 
@@ -11,14 +12,43 @@ fi
 
 build=$1
 programs=${2:-$build/examples}
+dll=$build/CorvaneFXBSettingsControl.dll
 settings='HKLM\Software\Corvane\CorvaneFXB\CorvaneSettings'
+parents=('HKLM\Software\Corvane\CorvaneFXB' 'HKLM\Software\Corvane')
+server='HKCR\CLSID\{F9D104EC-B836-489F-9C77-42D7BD2EFB63}\InprocServer32'
+# The demo's settings name in this value the highest key that it made. So a later demo knows the settings of one that
+# was stopped before it could remove them.
+mark=MadeByTheDemo
 pipes=$(mktemp -d)
 declare -A input output process
+made='' unregister=''
 
-remove_settings() { wine reg delete "$settings" /f >/dev/null 2>&1 || true; }
-trap 'rm -rf "$pipes"; remove_settings' EXIT
+# remove HIGHEST: removes the settings, and each key above them up to the highest that the demo made, if nothing else
+# has come into it.
+remove() {
+    local key
+    wine reg delete "$settings" /f >/dev/null 2>&1 || true
+    for key in "${parents[@]}"; do
+        [[ $key == "$1"* && -z $(wine reg query "$key" 2>/dev/null | tr -d '\r\n') ]] || return 0
+        wine reg delete "$key" /f >/dev/null 2>&1 || true
+    done
+}
+
+undo() {
+    rm -rf "$pipes"
+    [[ -z $made ]] || remove "$made"
+    [[ -z $unregister ]] || wine regsvr32 /u /s "$dll" >/dev/null 2>&1 || true
+}
+trap undo EXIT
 
 fail() { printf 'demo: %s\n' "$*" >&2; exit 1; }
+exists() { wine reg query "$1" >/dev/null 2>&1; }
+# stored KEY /v NAME, or stored KEY /ve: the text of a REG_SZ value, empty if there is none.
+stored() {
+    local listed
+    listed=$(wine reg query "$@" 2>/dev/null) || return 0
+    sed -n 's/^.*    REG_SZ    //p' <<<"${listed//$'\r'/}"
+}
 show() { printf '  %-14s %s\n' "$1:" "${2%$'\r'}"; }
 
 start() {
@@ -54,9 +84,30 @@ expect_gains() {
     expect "$1" "${texts[@]}"
 }
 
+prefix=${WINEPREFIX:-$HOME/.wine}
+if exists "$settings"; then
+    earlier=$(stored "$settings" /v "$mark")
+    [[ -n $earlier ]] || fail "the Wine prefix $prefix holds settings in $settings, which the demo would replace and" \
+        "then delete. Run it in a prefix without them, or remove them first if nothing needs them:" \
+        "wine reg delete '$settings' /f"
+    echo "Removing the settings that an earlier demo left"
+    remove "$earlier"
+fi
+registered=$(stored "$server" /ve)
+ours=$(wine winepath -w "$dll" | tr -d '\r')
+if [[ -n $registered && ${registered,,} != "${ours,,}" ]]; then
+    fail "the Wine prefix $prefix has another copy of the DLL registered, $registered, which the demo would replace." \
+        "Run it in a prefix without one, or register this copy there first: wine regsvr32 /s '$ours'"
+fi
+
 echo "Registering the DLL and importing the default settings"
-remove_settings
-wine regsvr32 /s "$build/CorvaneFXBSettingsControl.dll" || fail "regsvr32 refused the DLL"
+[[ -n $registered ]] || unregister=yes
+wine regsvr32 /s "$dll" || fail "regsvr32 refused the DLL"
+made=$settings
+for key in "${parents[@]}"; do
+    exists "$key" || made=$key
+done
+wine reg add "$settings" /v "$mark" /d "$made" /f >/dev/null || fail "cannot make $settings"
 wine reg import "$(dirname "$0")/default-settings.reg" || fail "cannot import the default settings"
 
 echo "One process owns a live stream, and another listens"

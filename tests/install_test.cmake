@@ -1,9 +1,10 @@
 # Installs, and builds with nothing but a copy of what is there, as the README says: its first client, the examples,
 # and a client that names the GUIDs. That last one runs, makes both controls and looks a method up by name. The stream
-# owner is built both ways, by one command and through the CMake package, and each runs the demo beside the others.
+# owner is built both ways, by the README's own command and CMake project, and each runs the demo beside the others.
 set(staging "${BUILD}/install-staging/CorvaneFXB")
-set(prefix "${BUILD}/installed")
-file(REMOVE_RECURSE "${staging}" "${prefix}")
+set(work "${BUILD}/installed")
+set(prefix "${work}/CorvaneFXB")
+file(REMOVE_RECURSE "${staging}" "${work}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD}" --prefix "${staging}" COMMAND_ERROR_IS_FATAL ANY)
 # At another depth, and with the original gone: a path into it, or up out of it, finds nothing.
 file(COPY "${staging}/" DESTINATION "${prefix}")
@@ -21,7 +22,7 @@ endforeach()
 
 function(build_client name)
     execute_process(
-        COMMAND "${COMPILER}" "-I${prefix}/include" ${ARGN} -lole32 -loleaut32 -luuid -static -o "${prefix}/${name}.exe"
+        COMMAND "${COMPILER}" "-I${prefix}/include" ${ARGN} -lole32 -loleaut32 -luuid -static -o "${work}/${name}.exe"
         COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
@@ -29,24 +30,36 @@ build_client(first_client "${BUILD}/examples/first_client.cpp")
 build_client(listener "${SOURCE}/examples/listener.cpp")
 build_client(writer "${SOURCE}/examples/writer.cpp")
 build_client(guid_client "${SOURCE}/tests/install_test_client.cpp" "${prefix}/include/CorvaneFXBSettingsControl_i.c")
-execute_process(COMMAND ${EMULATOR} "${prefix}/guid_client.exe" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND ${EMULATOR} "${work}/guid_client.exe" COMMAND_ERROR_IS_FATAL ANY)
 
-file(GLOB archives "${prefix}/lib/*.a")
-execute_process(
-    COMMAND "${COMPILER}" -std=c++20 "-I${prefix}/include" "${SOURCE}/examples/stream_owner.cpp" ${archives} -lole32
-            -loleaut32 -luuid -ladvapi32 -lntdll -lrpcrt4 -static -o "${prefix}/stream_owner.exe"
-    COMMAND_ERROR_IS_FATAL ANY)
-set(package_build "${prefix}/package-build")
-execute_process(
-    COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}/tests/install_test_owner" -B "${package_build}" -G Ninja
-            -DCMAKE_SYSTEM_NAME=Windows "-DCMAKE_CXX_COMPILER=${COMPILER}" -DCMAKE_EXE_LINKER_FLAGS=-static
-            "-DCMAKE_PREFIX_PATH=${prefix}" "-DSTREAM_OWNER_SOURCE=${SOURCE}/examples/stream_owner.cpp"
-    COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND "${CMAKE_COMMAND}" --build "${package_build}" COMMAND_ERROR_IS_FATAL ANY)
+# The stream owner's builds, as the README gives them: its commands run by the shell, in a folder that holds the copy,
+# the example and the README's CMakeLists.txt.
+file(READ "${SOURCE}/README.md" readme)
+function(run_readme_command start)
+    string(REGEX MATCH "\n    (${start}([^\n]*\\\\\n)*[^\n]*)" found "${readme}")
+    if(NOT found)
+        message(FATAL_ERROR "The README has no command that starts with ${start}")
+    endif()
+    execute_process(COMMAND sh -c "${CMAKE_MATCH_1}" WORKING_DIRECTORY "${work}" COMMAND_ERROR_IS_FATAL ANY)
+endfunction()
+file(COPY "${SOURCE}/examples/stream_owner.cpp" DESTINATION "${work}")
+string(REGEX MATCH "```cmake\n([^`]*)```" project "${readme}")
+file(WRITE "${work}/CMakeLists.txt" "${CMAKE_MATCH_1}")
 
-execute_process(COMMAND "${SOURCE}/examples/demo.sh" "${BUILD}" "${prefix}" COMMAND_ERROR_IS_FATAL ANY)
-file(COPY_FILE "${package_build}/stream_owner.exe" "${prefix}/stream_owner.exe")
-execute_process(COMMAND "${SOURCE}/examples/demo.sh" "${BUILD}" "${prefix}" COMMAND_ERROR_IS_FATAL ANY)
+run_readme_command("x86_64-w64-mingw32-g\\+\\+-posix -std=c\\+\\+20")
+execute_process(COMMAND "${SOURCE}/examples/demo.sh" "${BUILD}" "${work}" COMMAND_ERROR_IS_FATAL ANY)
+run_readme_command("cmake -B build")
+run_readme_command("cmake --build build")
+file(COPY_FILE "${work}/build/stream_owner.exe" "${work}/stream_owner.exe")
+execute_process(COMMAND "${SOURCE}/examples/demo.sh" "${BUILD}" "${work}" COMMAND_ERROR_IS_FATAL ANY)
+
+# Without the toolchain, CMake takes the host's compiler, and the package refuses it at configure with what it needs.
+execute_process(COMMAND "${CMAKE_COMMAND}" -B host-build -G Ninja -DCMAKE_PREFIX_PATH=CorvaneFXB
+                WORKING_DIRECTORY "${work}" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE said)
+string(REGEX REPLACE "[ \n]+" " " said "${said}")
+if(NOT failed OR NOT said MATCHES "It needs C\\+\\+ compiled for 64-bit Windows by MinGW-w64's GCC, and this project ")
+    message(FATAL_ERROR "The host's compiler was not refused as it should be:\n${said}")
+endif()
 
 # Wine forgets a key that has no value and only volatile subkeys at a restart of its server.
 file(READ "${prefix}/share/default-settings.reg" settings)

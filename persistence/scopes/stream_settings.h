@@ -23,7 +23,9 @@ struct StreamKeys
 class CStreamSettings final : public CScopeSettings
 {
 public:
-    // Streams that are written together share the product's mutex.
+    // The product ID names the settings tree, HKLM\Software\Corvane\CorvaneFXB\<product ID>\CorvaneSettings (an
+    // empty one the tree without that level), in which the stream lives, and the mutex of its marks. Streams that are
+    // written together share the product's mutex; without one given, the stream opens it.
     explicit CStreamSettings(std::wstring productId, std::shared_ptr<CMarksMutex> marksMutex = {});
 
     // Below the key Streams.
@@ -33,12 +35,16 @@ public:
     // watches it, and only then announces it. From the first store to the announcement it holds the store writes'
     // mutex of the product, and so may wait for a change in another process. A failure, running out of memory
     // included, leaves no stream key, but keeps a new application entry.
-    // The keys are those of the object's own product: the product ID given here only goes to the engine.
+    // The keys are those of the object's own product: the product ID given here only goes to the engine, where nothing
+    // uses it, so give the constructor's or call the form without. analogDeviceId is the kind of device that the
+    // stream plays to or records from: kSetD_Render, kSetD_RenderCommunication or kSetD_Capture, stored as
+    // kSet_StreamAnalogDeviceId. The file name of exeFullPath, with its extension, names the stream's application.
     EErrorCode Create(const std::wstring& productId, std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId,
                       const std::wstring& exeFullPath);
     EErrorCode Create(std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
 
-    // Announces the end of the stream and deletes its key, however it was opened.
+    // Announces the end of the stream and deletes its key, however it was opened. The owner calls it before the object
+    // goes: destruction only closes the key, which then stays, as that of an owner that died does.
     void Destroy();
 
     // A failure, running out of memory included, leaves the object closed. The stream manager hands its own keys to
@@ -70,10 +76,13 @@ public:
     };
     EErrorCode GetProfileGUID(GUID& id, ProfileReads& reads);
 
+    // Clears all the device's marks: in the key, and those of the device and class here. A read clears the mark of the
+    // setting that it reads, and ClearModified one without a read.
     EErrorCode ClearModifiedSettings(EAudioGraphSettingDevice device, EAudioGraphSettingClass settingClass);
 
-    // The owner calls this while sound flows. After three seconds without a pause, a hidden application entry becomes
-    // visible: a program that only beeps never shows up in a user's list.
+    // The owner calls this with each buffer while sound flows. Once calls no more than 100 ms apart have gone on for
+    // over three seconds, a hidden application entry becomes visible and is announced, once in the object's life: a
+    // program that only beeps never shows up in a user's list.
     void UpdateApplicationVisibility();
 
     // Each copies one store into the stream, and marks what it copies. Only a store that does not open fails it.
