@@ -18,6 +18,36 @@ CTextBuffer<wchar_t, 512> g_RecordMessage;
 wchar_t g_SystemText[2048];
 std::optional<bool> g_DebuggerAttached; // Decided at the first record, and never again.
 
+// Each thread's count of the silences that live on it.
+DWORD GetSilenceSlot()
+{
+    static const DWORD slot = TlsAlloc();
+    return slot;
+}
+
+std::uintptr_t GetSilences()
+{
+    const DWORD slot = GetSilenceSlot();
+    return slot == TLS_OUT_OF_INDEXES ? 0 : reinterpret_cast<std::uintptr_t>(TlsGetValue(slot));
+}
+
+void SetSilences(std::uintptr_t count)
+{
+    if (const DWORD slot = GetSilenceSlot(); slot != TLS_OUT_OF_INDEXES)
+    {
+        TlsSetValue(slot, reinterpret_cast<void*>(count));
+    }
+}
+
+// Leaves the thread's last error as it was, for the record that may be of it.
+bool IsSilenced()
+{
+    const DWORD error = GetLastError();
+    const bool silenced = GetSilences() > 0;
+    SetLastError(error);
+    return silenced;
+}
+
 const wchar_t* GetErrorText(EErrorCode code)
 {
     static constexpr std::pair<EErrorCode, const wchar_t*> kTexts[] = {
@@ -69,6 +99,10 @@ void OutputToDebugger()
 // NOLINTBEGIN(misc-no-recursion): each calls the other, but the inner Report has a format and ends the chain.
 EErrorCode Report(const char* function, EErrorCode code, const wchar_t* format, ...)
 {
+    if (IsSilenced())
+    {
+        return code;
+    }
     if (code == kErr_SystemError && !format)
     {
         return ReportSystemError(function, GetLastError());
@@ -96,6 +130,10 @@ EErrorCode Report(const char* function, EErrorCode code, const wchar_t* format, 
 
 EErrorCode ReportSystemError(const char* function, DWORD error, const char* failingCall)
 {
+    if (IsSilenced())
+    {
+        return kErr_SystemError;
+    }
     const CScopedLock lock(Log::GetLock());
     const bool known = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
                                       LANG_USER_DEFAULT, g_SystemText, ARRAYSIZE(g_SystemText), nullptr) != 0;
@@ -105,6 +143,16 @@ EErrorCode ReportSystemError(const char* function, DWORD error, const char* fail
                        : Report(function, kErr_SystemError, L"System error %d: %s", error, text);
 }
 // NOLINTEND(misc-no-recursion)
+
+CSilence::CSilence()
+{
+    SetSilences(GetSilences() + 1);
+}
+
+CSilence::~CSilence()
+{
+    SetSilences(GetSilences() - 1);
+}
 
 EErrorCode ReportCurrentException(const char* function)
 {

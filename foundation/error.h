@@ -62,6 +62,17 @@ EErrorCode Report(const char* function, EErrorCode code, const wchar_t* format =
 // Records a Win32 error with the system's text for it, and returns kErr_SystemError.
 EErrorCode ReportSystemError(const char* function, DWORD error, const char* failingCall = nullptr);
 
+// While one lives, its thread records nothing: for work done ahead of time, which is done again, and recorded, when
+// its time comes.
+class [[nodiscard]] CSilence
+{
+public:
+    CSilence();
+    ~CSilence();
+    CSilence(const CSilence&) = delete;
+    CSilence& operator=(const CSilence&) = delete;
+};
+
 // Records the exception that is being handled, and returns the code that stands for it.
 EErrorCode ReportCurrentException(const char* function);
 

@@ -33,7 +33,8 @@ HRESULT CCVControl::Initialize(BSTR szProductId)
         RETURN_IF_ERROR(m_NotificationMonitor.Initialize(m_ProductId));
         const auto state = std::make_shared<State>();
         RETURN_IF_FAILED(state->Open(m_ProductId).Get());
-        state->route->streams->ReadWaitingAnnouncements(m_NotificationMonitor.OpenWaitingEvents(L"StreamAdded"));
+        state->route->streams->SetWaitingAnnouncements(
+            m_NotificationMonitor.OpenWaitingEvents(Registry::GetEventKindIndex(L"StreamAdded")));
 
         ExchangeState(state);
         if (const EErrorCode failure = m_EventMonitor.RegisterClient(this); failure != kErr_None)

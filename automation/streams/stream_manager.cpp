@@ -32,27 +32,6 @@ bool IsInScope(CStreamSettings& stream, EAudioGraphSettingSource source, const G
     return CStreamManager::GetScopeId(stream, source, id) == kErr_None && id == scopeId;
 }
 
-// The number of the stream that a waiting announcement names, once its sender has written it. Records nothing: what is
-// wrong with an announcement, the monitor records when it comes to it.
-std::optional<std::uint32_t> ReadAnnouncedNumber(HKEY waiting, const std::wstring& name)
-{
-    static constexpr const wchar_t* kNumberName = Registry::GetEventKind(L"StreamAdded").numberName;
-
-    CRegistryKey announcement;
-    DWORD number = 0;
-    DWORD type = REG_NONE;
-    DWORD size = sizeof(number);
-    if (RegOpenKeyExW(waiting, name.c_str(), 0, KEY_QUERY_VALUE | KEY_WOW64_64KEY, announcement.Put()) !=
-            ERROR_SUCCESS ||
-        RegQueryValueExW(announcement.Get(), kNumberName, nullptr, &type, reinterpret_cast<BYTE*>(&number), &size) !=
-            ERROR_SUCCESS ||
-        type != REG_DWORD || size != sizeof(number))
-    {
-        return std::nullopt;
-    }
-    return number;
-}
-
 } // namespace
 
 EErrorCode CStreamManager::Initialize(const std::wstring& productId, std::shared_ptr<CStreamManager>& manager)
@@ -99,14 +78,17 @@ EErrorCode CStreamManager::AddStream(std::uint32_t number)
     return kErr_None;
 }
 
+// A stream that was opened while its announcement waited is opened again, so that its arrival records what it would
+// have recorded without.
 void CStreamManager::StreamAdded(const GUID&, std::uint32_t number)
 {
     const CScopedLock lock(m_Lock);
     DropDeletedStreams();
-    if (m_Waiting.erase(number) == 0)
+    if (m_Waiting.erase(number) > 0)
     {
-        std::ignore = AddStream(number);
+        m_Streams.erase(number);
     }
+    std::ignore = AddStream(number);
 }
 
 void CStreamManager::StreamRemoved(const GUID&, std::uint32_t number)
@@ -131,9 +113,12 @@ void CStreamManager::DropDeletedStreams()
 }
 
 // Opens the streams of the announcements that wait for the monitor, beside those that it has delivered. A stream whose
-// number the map holds for an earlier stream that is gone takes that place.
+// number the map holds for an earlier stream that is gone takes that place. Records nothing: the delivery of each
+// announcement records what is wrong with it, or with its stream.
 void CStreamManager::AddWaitingStreams()
 {
+    static constexpr Registry::EventKind kStreamAdded = Registry::GetEventKind(L"StreamAdded");
+
     DWORD count = 0;
     if (!m_WaitingAnnouncements ||
         RegQueryInfoKeyW(m_WaitingAnnouncements.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
@@ -143,6 +128,7 @@ void CStreamManager::AddWaitingStreams()
         m_ReadAnnouncements.clear();
         return;
     }
+    const Common::Error::CSilence silence;
     std::vector<std::wstring> names;
     if (SnapshotSubKeyNames(m_WaitingAnnouncements.Get(), names) != ERROR_SUCCESS)
     {
@@ -152,29 +138,26 @@ void CStreamManager::AddWaitingStreams()
                   [&](const std::wstring& name) { return std::ranges::find(names, name) == names.end(); });
     for (const std::wstring& name : names)
     {
-        if (m_ReadAnnouncements.contains(name))
+        GUID appId = {};
+        DWORD number = 0;
+        if (m_ReadAnnouncements.contains(name) ||
+            !Registry::ReadEvent(m_WaitingAnnouncements.Get(), name.c_str(), kStreamAdded, appId, number))
         {
-            continue;
-        }
-        const std::optional<std::uint32_t> number = ReadAnnouncedNumber(m_WaitingAnnouncements.Get(), name);
-        if (!number)
-        {
-            continue; // Its sender is still writing it, and so has yet to let go of the mutex.
+            continue; // One that is incomplete is read again: only once its sender has let go of the mutex is it sure.
         }
         m_ReadAnnouncements.insert(name);
-        if (const auto known = m_Streams.find(*number); known != m_Streams.end())
+        if (const auto known = m_Streams.find(number); known != m_Streams.end())
         {
             if (!known->second->IsDeleted())
             {
                 continue;
             }
-            m_Waiting.erase(*number);
+            m_Waiting.erase(number);
             m_Streams.erase(known);
         }
-        // Only a key that is there: what keeps one from opening, the monitor's delivery records.
-        if (HasKey(*number) && AddStream(*number) == kErr_None)
+        if (HasKey(number) && AddStream(number) == kErr_None)
         {
-            m_Waiting.insert(*number);
+            m_Waiting.insert(number);
         }
     }
 }
@@ -201,7 +184,8 @@ void CStreamManager::ForEachStream(const Visit& visit)
 void CStreamManager::ForEachStreamToChange(const Visit& visit)
 {
     const CScopedLock lock(m_Lock);
-    AddWaitingStreams();
+    // A failure here loses only the streams that wait.
+    std::ignore = Common::Error::ContainExceptions(THIS_FUNCTION, [this] { AddWaitingStreams(); });
     Walk(true, visit);
 }
 

@@ -29,9 +29,9 @@ public:
 
     explicit CStreamManager(std::wstring productId);
 
-    // The key where this manager's announcements of new streams wait for the monitor: see OpenWaitingEvents. Called
+    // The key where this manager's announcements of new streams wait for the monitor: see OpenWaitingEvents. Set
     // once, before any other thread uses the manager. Without it, a change reaches only the streams delivered here.
-    void ReadWaitingAnnouncements(CRegistryKey waiting) { m_WaitingAnnouncements = std::move(waiting); }
+    void SetWaitingAnnouncements(CRegistryKey waiting) { m_WaitingAnnouncements = std::move(waiting); }
 
     EErrorCode AddStream(std::uint32_t number);
     void StreamAdded(const GUID& appId, std::uint32_t number) override;

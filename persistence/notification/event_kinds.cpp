@@ -12,6 +12,24 @@ std::wstring ReadCounterName()
     return std::to_wstring(counter.QuadPart);
 }
 
+bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& id, DWORD& number)
+{
+    using namespace Win32Helper::RegistryHelper;
+
+    CRegistryKey event;
+    std::optional<GUID> storedId = GUID{};
+    std::optional<DWORD> storedNumber = 0;
+    if (OpenSubKey(kindKey, name, event) != kErr_None ||
+        (kind.idName && TryGetGuidValue(event.Get(), kind.idName, storedId) != kErr_None) || !storedId ||
+        (kind.numberName && TryGetDwValue(event.Get(), kind.numberName, storedNumber) != kErr_None) || !storedNumber)
+    {
+        return false;
+    }
+    id = *storedId;
+    number = *storedNumber;
+    return true;
+}
+
 EErrorCode CreateCounterKey(HKEY parent, std::wstring& name, CRegistryKey& key)
 {
     constexpr int kMaxAttempts = 100; // Each takes many ticks of the counter.

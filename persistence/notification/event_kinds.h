@@ -90,15 +90,24 @@ inline constexpr std::array kEventKinds = {
 #undef EVENT_KIND
 
 // A name that is not in the table does not compile.
-consteval EventKind GetEventKind(std::wstring_view keyName)
+consteval std::size_t GetEventKindIndex(std::wstring_view keyName)
 {
     std::size_t index = 0;
     while (kEventKinds.at(index).keyName != keyName)
     {
         ++index;
     }
-    return kEventKinds[index];
+    return index;
 }
+
+consteval EventKind GetEventKind(std::wstring_view keyName)
+{
+    return kEventKinds[GetEventKindIndex(keyName)];
+}
+
+// Reads an event of the kind that waits below its kind key. Returns false for one that is malformed, or whose sender
+// has yet to write a value; that write signals again.
+bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& id, DWORD& number);
 
 // Client keys and event keys are named by a reading of the performance counter.
 std::wstring ReadCounterName();

@@ -18,23 +18,6 @@ namespace
 // The pause before the thread tries again what the system has refused it.
 constexpr DWORD kRetryDelayMs = 1000;
 
-// Returns false for an event that is malformed, or whose sender has yet to write a value. That write signals again.
-bool ReadEvent(HKEY kindKey, const wchar_t* name, const EventKind& kind, GUID& id, DWORD& number)
-{
-    CRegistryKey event;
-    std::optional<GUID> storedId = GUID{};
-    std::optional<DWORD> storedNumber = 0;
-    if (OpenSubKey(kindKey, name, event) != kErr_None ||
-        (kind.idName && TryGetGuidValue(event.Get(), kind.idName, storedId) != kErr_None) || !storedId ||
-        (kind.numberName && TryGetDwValue(event.Get(), kind.numberName, storedNumber) != kErr_None) || !storedNumber)
-    {
-        return false;
-    }
-    id = *storedId;
-    number = *storedNumber;
-    return true;
-}
-
 // Deletes an event with whatever a peer has put below it. Gives ERROR_SUCCESS once it is gone, also if another thread
 // or process was first, or if it went with its kind key, as when a client uninitialises the monitor from its call.
 LSTATUS DeleteEvent(HKEY kindKey, const wchar_t* name)
@@ -104,15 +87,19 @@ EErrorCode CNotificationMonitor::Uninitialize()
     return status == ERROR_SUCCESS ? kErr_None : REPORT_SYSTEM_ERROR(status, nullptr);
 }
 
-CRegistryKey CNotificationMonitor::OpenWaitingEvents(std::wstring_view kindName) const
+CRegistryKey CNotificationMonitor::OpenWaitingEvents(std::size_t kind) const
 {
-    const auto kind = std::ranges::find(kEventKinds, kindName, &EventKind::keyName);
     CRegistryKey waiting;
-    if (m_Watch && kind != kEventKinds.end())
+    if (!m_Watch)
     {
-        // Anew as itself, not by name: the monitor's handle is the key that it watches.
-        std::ignore = RegOpenKeyExW(m_Watch->kindKeys[kind - kEventKinds.begin()].Get(), L"", 0,
-                                    KEY_READ | KEY_WOW64_64KEY, waiting.Put());
+        return waiting;
+    }
+    // Anew as itself, not by name: the monitor's handle is the key that it watches.
+    if (const LSTATUS status =
+            RegOpenKeyExW(m_Watch->kindKeys.at(kind).Get(), L"", 0, KEY_READ | KEY_WOW64_64KEY, waiting.Put());
+        status != ERROR_SUCCESS)
+    {
+        std::ignore = REPORT_SYSTEM_ERROR(status, "RegOpenKeyExW");
     }
     return waiting;
 }

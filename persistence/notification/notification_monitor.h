@@ -33,9 +33,9 @@ public:
     // Events wait while the result lives. Let go of it before Uninitialize.
     CScopedLock HoldDelivery() { return CScopedLock(m_Clients->GetLock()); }
 
-    // A handle of the caller's own, for reading, to the key where the events of the kind wait until they have been
-    // delivered. Empty if the monitor has not been initialised, or the key cannot be opened.
-    CRegistryKey OpenWaitingEvents(std::wstring_view kindName) const;
+    // A handle of the caller's own, for reading, to the key where the events of the kind (see GetEventKindIndex) wait
+    // until they have been delivered. Empty if the monitor has not been initialised, or the key cannot be opened.
+    CRegistryKey OpenWaitingEvents(std::size_t kind) const;
 
 private:
     struct Clients : CClientList<ANotificationClient>

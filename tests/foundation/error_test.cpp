@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace Example
 {
@@ -165,6 +166,22 @@ PROCESS_ROLE(AllocationCounter)
 
     const std::string proof(100, ' ');
     EXPECT_GT(allocations, 0);
+}
+
+TEST(ErrorRecord, IsNotMadeOnAThreadWhileASilenceLivesThere)
+{
+    const CLogCapture log;
+    {
+        const CSilence silence;
+        {
+            const CSilence inner;
+            EXPECT_EQ(Report("Inner", kErr_NotFound), kErr_NotFound);
+        }
+        EXPECT_EQ(ReportSystemError("Outer", ERROR_ACCESS_DENIED, "RegOpenKeyExW"), kErr_SystemError);
+        std::thread([] { std::ignore = Report("OtherThread", kErr_Timeout); }).join();
+    }
+    std::ignore = Report("After", kErr_Timeout);
+    EXPECT_THAT(log.Entries(), ElementsAre(testing::HasSubstr(L"OtherThread"), testing::HasSubstr(L"After")));
 }
 
 TEST(ErrorRecord, AllocatesNothing)

@@ -5,6 +5,7 @@
 #include "persistence/scopes/stream_settings.h"
 #include "tests/support/child_process.h"
 #include "tests/support/com_client.h"
+#include "tests/support/import_hook.h"
 #include "tests/support/turn.h"
 
 #include <cstring>
@@ -98,6 +99,10 @@ PROCESS_ROLE(Changer)
 {
     const CApartment apartment;
     const CSettingsRoot root(arguments[0]);
+    // A new global profile is broadcast, and would reach the controls of the tests that run beside this one.
+    const CImportHook noBroadcast(ServerModule(), IMPORT(PostMessageW), [](auto original, HWND to, auto... rest) {
+        return to == HWND_BROADCAST || original(to, rest...);
+    });
     const ComPtr<ICVControl> control = CreateControl(root);
     const Step step = FindChange(arguments[1]).prepare(control);
     const CTurn ready(root, L"Ready");

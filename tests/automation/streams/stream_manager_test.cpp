@@ -130,40 +130,70 @@ TEST_F(StreamManager, EndsUpWithTheStreamThatExistsHoweverEventsOvertakeEachOthe
     }
 }
 
-// A change reaches a stream as soon as its announcement waits in the client key, but the stream counts only once the
-// announcement has been delivered, and its delivery then records nothing. An announcement without its stream's number
-// yet is read again at the next change; one of a stream without a key is passed over without a word.
+// A change reaches a stream as soon as its announcement waits in the client key, also in the place of an earlier
+// stream of its number that is gone, but the stream counts only once the announcement has been delivered. What the
+// change finds there records nothing, and each delivery records what it would have recorded without.
 TEST_F(StreamManager, ReachesAStreamWhoseAnnouncementWaitsAndCountsItOnceDelivered)
 {
+    const GUID game = m_Tree.AddApplication(L"game.exe", m_Tree.AddProfile(L"Games"));
+    const GUID games = m_Tree.Application(L"game.exe").GetGuid(L"ProfileId").value();
+    m_Tree.AddStream(1, L"player.exe");
+    m_Tree.AddStream(2, L"player.exe");
+    m_Tree.AddStream(8, L"game.exe");
+    Load();
     CRegistryKey waiting;
     ASSERT_EQ(RegOpenKeyExW(m_Client.Key().Get(), L"StreamAdded", 0, KEY_READ, waiting.Put()), ERROR_SUCCESS);
-    Streams().ReadWaitingAnnouncements(std::move(waiting));
-    m_Tree.AddStream(7, L"player.exe");
-    m_Tree.AddStream(9, L"player.exe");
-    m_Tree.Send({L"StreamAdded", m_Player, 7});
-    m_Tree.Send({L"StreamAdded", m_Player, 8});
+    Streams().SetWaitingAnnouncements(std::move(waiting));
+
+    // Stream 8 is made again; 6 does not open, 9 has no key, and the announcement of 10 is still being written.
+    m_Tree.Key(L"Streams").DeleteTree(L"8");
+    for (const DWORD number : {7, 8, 10})
+    {
+        m_Tree.AddStream(number, L"game.exe");
+    }
+    m_Tree.AddStream(6, L"unknown.exe");
+    for (const DWORD number : {7, 8, 6, 9})
+    {
+        m_Tree.Send({L"StreamAdded", game, number});
+    }
     const CRawKey unwritten = CreateCounterKey(m_Client.Key().Open(L"StreamAdded"));
-    unwritten.SetGuid(L"AppId", m_Player);
+    unwritten.SetGuid(L"AppId", game);
 
+    // Each writes two streams, and reads the profile of four. Only the first finds the announcements.
     CLogCapture log;
-    Streams().WriteSetting(kSetS_Global, {}, kSet_CompressorBandNbr, 5);
-    EXPECT_EQ(m_Tree.Stream(7).GetDword(L"kSet_CompressorBandNbr"), 5U);
-    EXPECT_FALSE(m_Tree.Stream(9).HasValue(L"kSet_CompressorBandNbr"));
-    EXPECT_EQ(Streams().GetStreamCount(kSetD_Render), 0);
-    EXPECT_THAT(Walk(), IsEmpty());
-    EXPECT_FALSE(log.Has(L"OpenSubKey")) << "Stream 8 has no key.";
-
-    unwritten.SetDword(L"StreamId", 9);
-    Streams().WriteSetting(kSetS_Global, {}, kSet_CompressorBandNbr, 6);
-    EXPECT_EQ(m_Tree.Stream(7).GetDword(L"kSet_CompressorBandNbr"), 6U);
-    EXPECT_EQ(m_Tree.Stream(9).GetDword(L"kSet_CompressorBandNbr"), 6U);
-
-    std::ignore = log.Take();
-    Streams().StreamAdded(m_Player, 7);
-    Streams().StreamAdded(m_Player, 9);
-    EXPECT_THAT(log.TakeRecords(), IsEmpty());
+    const auto write = [&](const GUID& profile, std::int32_t value) {
+        Streams().WriteSetting(kSetS_Profile, profile, kSet_CompressorBandNbr, value);
+        return log.TakeRecords();
+    };
+    EXPECT_EQ(write(m_Tree.DefaultProfile(), 4), write(games, 5));
+    for (const DWORD number : {1, 2, 7, 8})
+    {
+        EXPECT_EQ(m_Tree.Stream(number).GetDword(L"kSet_CompressorBandNbr"), number < 7 ? 4U : 5U) << number;
+    }
+    EXPECT_FALSE(m_Tree.Stream(10).HasValue(L"kSet_CompressorBandNbr"));
     EXPECT_EQ(Streams().GetStreamCount(kSetD_Render), 2);
-    EXPECT_THAT(Walk(), ElementsAre(7, 9));
+    EXPECT_THAT(Walk(), ElementsAre(1, 2));
+
+    unwritten.SetDword(L"StreamId", 10);
+    std::ignore = write(games, 6);
+    EXPECT_EQ(m_Tree.Stream(10).GetDword(L"kSet_CompressorBandNbr"), 6U);
+
+    // As the arrival of a stream that never waited, and of one that does not open.
+    const auto arrive = [&](DWORD number) {
+        Streams().StreamAdded(game, number);
+        return log.TakeRecords();
+    };
+    m_Tree.AddStream(11, L"game.exe");
+    m_Tree.AddStream(12, L"unknown.exe");
+    const auto opened = arrive(11);
+    const auto unopened = arrive(12);
+    for (const DWORD number : {7, 8, 10})
+    {
+        EXPECT_EQ(arrive(number), opened) << number;
+    }
+    EXPECT_EQ(arrive(6), unopened);
+    EXPECT_EQ(Streams().GetStreamCount(kSetD_Render), 6);
+    EXPECT_THAT(Walk(), ElementsAre(1, 2, 7, 8, 10, 11));
 }
 
 } // namespace
