@@ -26,10 +26,12 @@ made='' unregister=''
 # remove HIGHEST: removes the settings, and each key above them up to the highest that the demo made, if nothing else
 # has come into it.
 remove() {
-    local key
+    local key listed
     wine reg delete "$settings" /f >/dev/null 2>&1 || true
     for key in "${parents[@]}"; do
-        [[ $key == "$1"* && -z $(wine reg query "$key" 2>/dev/null | tr -d '\r\n') ]] || return 0
+        [[ $key == "$1"* ]] || return 0
+        # A key that cannot be listed counts as one that holds something.
+        listed=$(wine reg query "$key" 2>/dev/null) && [[ -z ${listed//[$'\r\n']/} ]] || return 0
         wine reg delete "$key" /f >/dev/null 2>&1 || true
     done
 }
