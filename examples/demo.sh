@@ -52,6 +52,8 @@ stored() {
     sed -n 's/^.*    REG_SZ    //p' <<<"${listed//$'\r'/}"
 }
 show() { printf '  %-14s %s\n' "$1:" "${2%$'\r'}"; }
+# real WINDOWS_PATH: the file that the path leads to, through whatever links.
+real() { realpath -m -- "$(wine winepath -u "$1" | tr -d '\r')"; }
 
 start() {
     local to from
@@ -97,19 +99,23 @@ if exists "$settings"; then
 fi
 registered=$(stored "$server" /ve)
 ours=$(wine winepath -w "$dll" | tr -d '\r')
-if [[ -n $registered && ${registered,,} != "${ours,,}" ]]; then
+if [[ -n $registered && $(real "$registered") != "$(realpath -m -- "$dll")" ]]; then
     fail "the Wine prefix $prefix has another copy of the DLL registered, $registered, which the demo would replace." \
         "Run it in a prefix without one, or register this copy there first: wine regsvr32 /s '$ours'"
 fi
 
-echo "Registering the DLL and importing the default settings"
-[[ -n $registered ]] || unregister=yes
-wine regsvr32 /s "$dll" || fail "regsvr32 refused the DLL"
+# A registration of this copy stays as it is, under whichever path leads to it.
+if [[ -z $registered ]]; then
+    echo "Registering the DLL"
+    unregister=yes
+    wine regsvr32 /s "$dll" || fail "regsvr32 refused the DLL"
+fi
 made=$settings
 for key in "${parents[@]}"; do
     exists "$key" || made=$key
 done
 wine reg add "$settings" /v "$mark" /d "$made" /f >/dev/null || fail "cannot make $settings"
+echo "Importing the default settings"
 wine reg import "$(dirname "$0")/default-settings.reg" || fail "cannot import the default settings"
 
 echo "One process owns a live stream, and another listens"
