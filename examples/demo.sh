@@ -21,9 +21,8 @@ server='HKCR\CLSID\{F9D104EC-B836-489F-9C77-42D7BD2EFB63}\InprocServer32'
 # The demo's settings name in these values the highest key that it made and, if it registered the DLL, the DLL. Both
 # are written before the demo makes anything else, so that a later demo can say what one that was killed has left.
 made_mark=MadeByTheDemo registered_mark=RegisteredByTheDemo
-pipes=$(mktemp -d)
 declare -A input output process
-made='' unregister=''
+made='' unregister='' pipes=''
 
 # remove HIGHEST: removes the settings, and each key above them up to the highest that the demo made, if nothing else
 # has come into it.
@@ -39,7 +38,7 @@ remove() {
 }
 
 undo() {
-    rm -rf "$pipes"
+    [[ -z $pipes ]] || rm -rf "$pipes"
     # The registration first, as its record is in the settings.
     [[ -z $unregister ]] || wine regsvr32 /u /s "$dll" >/dev/null 2>&1 || true
     [[ -z $made ]] || remove "$made"
@@ -60,6 +59,8 @@ real() { realpath -m -- "$(wine winepath -u "$1" | tr -d '\r')"; }
 
 start() {
     local to from
+    # Made only now, so that a demo killed before it starts a program leaves no folder behind.
+    [[ -n $pipes ]] || pipes=$(mktemp -d)
     mkfifo "$pipes/$1.in" "$pipes/$1.out"
     wine "$programs/$1.exe" <"$pipes/$1.in" >"$pipes/$1.out" 2>&1 &
     process[$1]=$!
