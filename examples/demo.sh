@@ -2,6 +2,8 @@
 # One change after another, from one process to two others. ./dev demo runs this in its Wine prefix, and the install
 # test runs it with the programs that it built from the installed folder. It changes nothing in the prefix that it did
 # not make: it refuses a prefix that holds settings without a product ID, or has another copy of the DLL registered.
+# A demo that was killed leaves its settings behind. The next one says what that one made, and removes nothing itself:
+# somebody may have imported settings of their own over them.
 # usage: demo.sh BUILD_FOLDER [PROGRAM_FOLDER]
 set -euo pipefail
 
@@ -16,28 +18,30 @@ dll=$build/CorvaneFXBSettingsControl.dll
 settings='HKLM\Software\Corvane\CorvaneFXB\CorvaneSettings'
 parents=('HKLM\Software\Corvane\CorvaneFXB' 'HKLM\Software\Corvane')
 server='HKCR\CLSID\{F9D104EC-B836-489F-9C77-42D7BD2EFB63}\InprocServer32'
-# The demo's settings name in this value the highest key that it made. So a later demo knows the settings of one that
-# was stopped before it could remove them.
-mark=MadeByTheDemo
-pipes=$(mktemp -d)
+# The demo's settings name in these values the highest key that it made and, if it registered the DLL, the DLL. Both
+# are written before the demo makes anything else, so that a later demo can say what one that was killed has left.
+made_mark=MadeByTheDemo registered_mark=RegisteredByTheDemo
 declare -A input output process
-made='' unregister=''
+made='' unregister='' pipes=''
 
 # remove HIGHEST: removes the settings, and each key above them up to the highest that the demo made, if nothing else
 # has come into it.
 remove() {
-    local key
+    local key listed
     wine reg delete "$settings" /f >/dev/null 2>&1 || true
     for key in "${parents[@]}"; do
-        [[ $key == "$1"* && -z $(wine reg query "$key" 2>/dev/null | tr -d '\r\n') ]] || return 0
+        [[ $key == "$1"* ]] || return 0
+        # A key that cannot be listed counts as one that holds something.
+        listed=$(wine reg query "$key" 2>/dev/null) && [[ -z ${listed//[$'\r\n']/} ]] || return 0
         wine reg delete "$key" /f >/dev/null 2>&1 || true
     done
 }
 
 undo() {
-    rm -rf "$pipes"
-    [[ -z $made ]] || remove "$made"
+    [[ -z $pipes ]] || rm -rf "$pipes"
+    # The registration first, as its record is in the settings.
     [[ -z $unregister ]] || wine regsvr32 /u /s "$dll" >/dev/null 2>&1 || true
+    [[ -z $made ]] || remove "$made"
 }
 trap undo EXIT
 
@@ -50,9 +54,13 @@ stored() {
     sed -n 's/^.*    REG_SZ    //p' <<<"${listed//$'\r'/}"
 }
 show() { printf '  %-14s %s\n' "$1:" "${2%$'\r'}"; }
+# real WINDOWS_PATH: the file that the path leads to, through whatever links.
+real() { realpath -m -- "$(wine winepath -u "$1" | tr -d '\r')"; }
 
 start() {
     local to from
+    # Made only now, so that a demo killed before it starts a program leaves no folder behind.
+    [[ -n $pipes ]] || pipes=$(mktemp -d)
     mkfifo "$pipes/$1.in" "$pipes/$1.out"
     wine "$programs/$1.exe" <"$pipes/$1.in" >"$pipes/$1.out" 2>&1 &
     process[$1]=$!
@@ -85,29 +93,40 @@ expect_gains() {
 }
 
 prefix=${WINEPREFIX:-$HOME/.wine}
+registered=$(stored "$server" /ve)
 if exists "$settings"; then
-    earlier=$(stored "$settings" /v "$mark")
+    earlier=$(stored "$settings" /v "$made_mark")
     [[ -n $earlier ]] || fail "the Wine prefix $prefix holds settings in $settings, which the demo would replace and" \
         "then delete. Run it in a prefix without them, or remove them first if nothing needs them:" \
         "wine reg delete '$settings' /f"
-    echo "Removing the settings that an earlier demo left"
-    remove "$earlier"
+    removal="wine reg delete '$earlier' /f"
+    earlier_dll=$(stored "$settings" /v "$registered_mark")
+    if [[ -n $earlier_dll && -n $registered && $(real "$registered") == "$(real "$earlier_dll")" ]]; then
+        removal+=" && wine regsvr32 /u /s '$earlier_dll'"
+    fi
+    fail "the Wine prefix $prefix holds settings in $settings that a demo which was killed left there, and maybe" \
+        "settings imported over them since: the demo deletes only what it has made itself. If nothing in $earlier" \
+        "needs keeping, remove what that demo made, then run the demo again: $removal"
 fi
-registered=$(stored "$server" /ve)
 ours=$(wine winepath -w "$dll" | tr -d '\r')
-if [[ -n $registered && ${registered,,} != "${ours,,}" ]]; then
+if [[ -n $registered && $(real "$registered") != "$(realpath -m -- "$dll")" ]]; then
     fail "the Wine prefix $prefix has another copy of the DLL registered, $registered, which the demo would replace." \
         "Run it in a prefix without one, or register this copy there first: wine regsvr32 /s '$ours'"
 fi
 
-echo "Registering the DLL and importing the default settings"
-[[ -n $registered ]] || unregister=yes
-wine regsvr32 /s "$dll" || fail "regsvr32 refused the DLL"
 made=$settings
 for key in "${parents[@]}"; do
     exists "$key" || made=$key
 done
-wine reg add "$settings" /v "$mark" /d "$made" /f >/dev/null || fail "cannot make $settings"
+wine reg add "$settings" /v "$made_mark" /d "$made" /f >/dev/null || fail "cannot make $settings"
+# A registration of this copy stays as it is, under whichever path leads to it.
+if [[ -z $registered ]]; then
+    echo "Registering the DLL"
+    unregister=yes
+    wine reg add "$settings" /v "$registered_mark" /d "$ours" /f >/dev/null || fail "cannot mark $settings"
+    wine regsvr32 /s "$dll" || fail "regsvr32 refused the DLL"
+fi
+echo "Importing the default settings"
 wine reg import "$(dirname "$0")/default-settings.reg" || fail "cannot import the default settings"
 
 echo "One process owns a live stream, and another listens"

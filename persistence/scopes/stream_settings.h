@@ -76,8 +76,10 @@ public:
     };
     EErrorCode GetProfileGUID(GUID& id, ProfileReads& reads);
 
-    // Clears all the device's marks: in the key, and those of the device and class here. A read clears the mark of the
-    // setting that it reads, and ClearModified one without a read.
+    // For Render, RenderCommunication or Capture: clears the device's set in the key, which holds its Control marks,
+    // and the marks of the device and class here. For any other device it clears nothing: kErr_InvalidParameter.
+    // A read, and ClearModified without one, clear only the Control mark of a setting of those three devices. The
+    // other marks that a new stream starts with stay, but for what this clears: an owner reads kSet_IsActivated itself.
     EErrorCode ClearModifiedSettings(EAudioGraphSettingDevice device, EAudioGraphSettingClass settingClass);
 
     // The owner calls this with each buffer while sound flows. Once calls no more than 100 ms apart have gone on for
