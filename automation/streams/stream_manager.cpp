@@ -143,7 +143,7 @@ void CStreamManager::AddWaitingStreams()
         if (m_ReadAnnouncements.contains(name) ||
             !Registry::ReadEvent(m_WaitingAnnouncements.Get(), name.c_str(), kStreamAdded, appId, number))
         {
-            continue; // One that is incomplete is read again: only once its sender has let go of the mutex is it sure.
+            continue; // One whose sender is still writing it is read again at the next change.
         }
         m_ReadAnnouncements.insert(name);
         if (const auto known = m_Streams.find(number); known != m_Streams.end())
