@@ -119,18 +119,13 @@ void CStreamManager::AddWaitingStreams()
 {
     static constexpr Registry::EventKind kStreamAdded = Registry::GetEventKind(L"StreamAdded");
 
-    DWORD count = 0;
-    if (!m_WaitingAnnouncements ||
-        RegQueryInfoKeyW(m_WaitingAnnouncements.Get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
-                         nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS ||
-        count == 0)
+    if (!m_WaitingAnnouncements)
     {
-        m_ReadAnnouncements.clear();
         return;
     }
     const Common::Error::CSilence silence;
     std::vector<std::wstring> names;
-    if (SnapshotSubKeyNames(m_WaitingAnnouncements.Get(), names) != ERROR_SUCCESS)
+    if (ListSubKeys(m_WaitingAnnouncements.Get(), names) != kErr_None)
     {
         return;
     }
