@@ -12,7 +12,7 @@ using namespace Com;
 template <class Value>
 EErrorCode CCVSetting::InternalWriteSetting(const ChangeRoute* route, Value value, bool changed)
 {
-    auto hold = HoldStoreWrites(route);
+    auto hold = HoldStoreWrites(route, m_Traits.id);
     RETURN_IF_ERROR(m_Store.values->WriteSetting(m_Traits.id, value));
     if (!route)
     {

@@ -35,14 +35,17 @@ struct ChangeRoute
 };
 
 // Taken before a change is stored, and let go once it is in the streams, before it is announced: no other change of the
-// product, in any process, comes between the two. A store without a route governs no stream, and takes nothing.
-inline std::optional<Registry::CProductMutex::CHold> HoldStoreWrites(const ChangeRoute* route)
+// product, in any process, comes between the two, and the streams being born meanwhile load again what it changed. A
+// change that stores one setting names it. A store without a route governs no stream, and takes nothing.
+inline std::optional<Registry::CStoreWriteMutex::CChange> HoldStoreWrites(const ChangeRoute* route,
+                                                                          EAudioGraphSetting changed = kSet_NumSettings)
 {
     if (!route)
     {
         return std::nullopt;
     }
-    return std::optional<Registry::CProductMutex::CHold>(std::in_place, route->streams->GetStoreWriteMutex());
+    return std::optional<Registry::CStoreWriteMutex::CChange>(std::in_place, route->streams->GetStoreWriteMutex(),
+                                                              changed);
 }
 
 inline bool IsComplete(const std::shared_ptr<ChangeRoute>& route)

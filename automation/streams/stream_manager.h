@@ -18,9 +18,10 @@ namespace AudioGraphSettings
 // The events for the coming and the going of a stream can overtake each other, so each is only a reason to look: a
 // stream is live as long as its key exists.
 //
-// A stream announces itself once it has loaded its stores, with the store writes' mutex still held. So a change that
-// holds the mutex finds each stream that loaded before it, here or among the announcements that wait for the monitor,
-// which keeps them until it has delivered them here. Each stream thus loads after a change, or the change reaches it.
+// A stream announces itself under the store writes' mutex, once it has loaded its stores and loaded again what changed
+// meanwhile. So a change that holds the mutex finds each stream that announced itself before it, here or among the
+// announcements that wait for the monitor, which keeps them until it has delivered them here. Each stream thus ends
+// with what a change stored, whether it loaded after the change, loaded it again, or was reached by it.
 class CStreamManager final : public ANotificationClient
 {
 public:
@@ -82,7 +83,7 @@ public:
     }
 
     // Shared with every process of the product. Taken before the lock.
-    Registry::CProductMutex& GetStoreWriteMutex() { return m_StoreWriteMutex; }
+    Registry::CStoreWriteMutex& GetStoreWriteMutex() { return m_StoreWriteMutex; }
 
     using Visit = std::function<void(Registry::CStreamSettings&)>;
 

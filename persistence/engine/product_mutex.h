@@ -34,8 +34,9 @@ public:
 
     // The longest wait for a holder. It outlasts many times over the longest holds of the library's own, even in a
     // queue of them: one stream's load of a whole profile when a profile is chosen (at most 0.34 s with 64 live
-    // streams, at a load of 60 on 15 cores), a new stream's loads of its three stores (at most 0.13 s, beside 15 busy
-    // processes on 15 cores), or a write into 64 streams (0.03 s). So only a holder that has stalled is passed by.
+    // streams, at a load of 60 on 15 cores), the loads of a new stream's three stores by an owner that cannot count
+    // the changes (at most 0.13 s, beside 15 busy processes on 15 cores), or a write into 64 streams (0.03 s). So only
+    // a holder that has stalled is passed by.
     static constexpr DWORD kLongestWaitMs = 5000;
 
     static std::wstring GetName(const std::wstring& purpose, const std::wstring& productId);

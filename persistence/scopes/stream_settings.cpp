@@ -66,12 +66,24 @@ EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uin
     bool entryWasThere = false;
     RETURN_IF_ERROR(PrepareNewStream(exeFullPath, entryWasThere));
 
-    // From the loads to the announcement, so that a change in any process either comes before the loads, or finds the
-    // stream announced and reaches it.
+    // The loads go without the store writes' mutex, which the stream then holds to load again what the changes made
+    // meanwhile stored, and to announce itself: so a change in any process comes before the loads, or is loaded again,
+    // or finds the stream announced and reaches it. Where the changes cannot be counted, the stream holds the mutex
+    // from its first load instead, and no change comes between.
     CStoreWriteMutex writes(GetProductId());
-    const CProductMutex::CHold hold(writes);
+    const std::optional<std::int64_t> changesBefore = writes.GetChanges().Begin();
+    std::optional<CProductMutex::CHold> hold;
+    if (!changesBefore)
+    {
+        hold.emplace(writes);
+    }
     RETURN_IF_ERROR(LoadNewStream(analogDeviceId, entryWasThere));
     RETURN_IF_ERROR(m_Store.GetEngine()->StartThreads());
+    if (changesBefore)
+    {
+        hold.emplace(writes);
+        RETURN_IF_ERROR(LoadAgain(writes.GetChanges().ChangedSince(*changesBefore)));
+    }
     m_Dispatcher.StreamAdded(m_ApplicationId, m_StreamNumber);
 
     deleteKey.Dismiss();
@@ -237,7 +249,7 @@ EErrorCode CStreamSettings::ApplyApplicationSettings()
     {
         return REPORT_ERROR(kErr_InvalidOperation);
     }
-    return LoadLayer(kApplicationsKey + (L'\\' + m_ApplicationName), kSetS_Application);
+    return LoadLayer(GetApplicationPath(), kSetS_Application);
 }
 
 EErrorCode CStreamSettings::ApplyProfileSettings(const GUID& profileId)
@@ -343,12 +355,44 @@ void CStreamSettings::DeleteStreamKey()
     }
 }
 
-EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source)
+EErrorCode CStreamSettings::LoadAgain(const SettingSet& settings)
 {
+    if (settings.none())
+    {
+        return kErr_None;
+    }
+    RETURN_IF_ERROR(LoadLayer(kGlobalControlKey, kSetS_Global, &settings));
+    RETURN_IF_ERROR(LoadLayer(GetApplicationPath(), kSetS_Application, &settings));
+    GUID profileId = {};
+    RETURN_IF_ERROR(GetProfileGUID(profileId));
+    return LoadLayer(CProfileSettings::GetPath(profileId), kSetS_Profile, &settings);
+}
+
+std::wstring CStreamSettings::GetApplicationPath() const
+{
+    return kApplicationsKey + (L'\\' + m_ApplicationName);
+}
+
+EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source,
+                                      const SettingSet* again)
+{
+    const SettingSet settings = again ? *again : SettingSet().set();
+    if (std::ranges::none_of(SettingTraitsTable, [&](const SettingTraits& traits) {
+            return traits.source == source && settings[traits.id];
+        }))
+    {
+        return kErr_None;
+    }
     CRegistryKey store;
     RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), scopePath + L'\\' + kStoreKey, store));
+    // The first load recorded what is wrong with the values, and the second finds the same.
+    std::optional<Common::Error::CSilence> silence;
+    if (again)
+    {
+        silence.emplace();
+    }
     return Forward(__func__, [&](CSettingsIO& engine) {
-        CSettingsIO::LoadParametersFromKey(engine, store.Get(), source, SettingSet().set());
+        CSettingsIO::LoadParametersFromKey(engine, store.Get(), source, settings);
         return kErr_None;
     });
 }

@@ -32,9 +32,9 @@ public:
     static std::wstring GetKeyName(std::uint32_t streamNumber);
 
     // Takes the first free number from the one given, fills the key from the global, application and profile stores,
-    // watches it, and only then announces it. From the first store to the announcement it holds the store writes'
-    // mutex of the product, and so may wait for a change in another process. A failure, running out of memory
-    // included, leaves no stream key, but keeps a new application entry.
+    // watches it, and only then announces it. It loads without the store writes' mutex of the product, and then holds
+    // it to load again what changes in any process stored meanwhile, and to announce itself; so it may wait for a
+    // change. A failure, running out of memory included, leaves no stream key, but keeps a new application entry.
     // The keys are those of the object's own product: the product ID given here only goes to the engine, where nothing
     // uses it, so give the constructor's or call the form without. analogDeviceId is the kind of device that the
     // stream plays to or records from: kSetD_Render, kSetD_RenderCommunication or kSetD_Capture, stored as
@@ -110,7 +110,12 @@ private:
     EErrorCode PrepareNewStream(const std::wstring& exeFullPath, bool& entryWasThere);
     EErrorCode LoadNewStream(std::uint32_t analogDeviceId, bool entryWasThere);
     void DeleteStreamKey(); // The key that the store holds, however it was reached. One with subkeys stays.
-    EErrorCode LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source);
+    // Loads those settings again from the stores that govern the stream now, recording only a store that does not open.
+    EErrorCode LoadAgain(const SettingSet& settings);
+    std::wstring GetApplicationPath() const;
+    // Copies the settings of the source from the scope's store: all of them, or again only those given.
+    EErrorCode LoadLayer(const std::wstring& scopePath, EAudioGraphSettingSource source,
+                         const SettingSet* again = nullptr);
 
     const std::shared_ptr<CMarksMutex> m_MarksMutex;
     std::uint32_t m_StreamNumber = 0;
