@@ -128,6 +128,8 @@ if [[ -z $registered ]]; then
 fi
 echo "Importing the default settings"
 wine reg import "$(dirname "$0")/default-settings.reg" || fail "cannot import the default settings"
+# Set by the demo's test alone, for a demo killed at a known point: after the import, and before it starts a program.
+[[ -z ${CORVANE_DEMO_TEST_KILL_AFTER_IMPORT:-} ]] || kill -KILL $$
 
 echo "One process owns a live stream, and another listens"
 start stream_owner
