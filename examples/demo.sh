@@ -3,7 +3,7 @@
 # test runs it with the programs that it built from the installed folder. It changes nothing in the prefix that it did
 # not make: it refuses a prefix that holds settings without a product ID, or has another copy of the DLL registered.
 # A demo that was killed leaves its settings behind. The next one says what that one made, and removes nothing itself:
-# somebody may have imported settings of their own over them.
+# somebody may have imported settings of their own over them, or that demo may still be running.
 # usage: demo.sh BUILD_FOLDER [PROGRAM_FOLDER]
 set -euo pipefail
 
@@ -20,6 +20,7 @@ parents=('HKLM\Software\Corvane\CorvaneFXB' 'HKLM\Software\Corvane')
 server='HKCR\CLSID\{F9D104EC-B836-489F-9C77-42D7BD2EFB63}\InprocServer32'
 # The demo's settings name in these values the highest key that it made and, if it registered the DLL, the DLL. Both
 # are written before the demo makes anything else, so that a later demo can say what one that was killed has left.
+# Anybody can write them, so a later demo names only a key that a demo makes, and quotes what it prints.
 made_mark=MadeByTheDemo registered_mark=RegisteredByTheDemo
 declare -A input output process
 made='' unregister='' pipes=''
@@ -46,6 +47,8 @@ undo() {
 trap undo EXIT
 
 fail() { printf 'demo: %s\n' "$*" >&2; exit 1; }
+# quoted TEXT: the text as one word of a POSIX shell's command.
+quoted() { printf "'%s'" "${1//\'/\'\\\'\'}"; }
 exists() { wine reg query "$1" >/dev/null 2>&1; }
 # stored KEY /v NAME, or stored KEY /ve: the text of a REG_SZ value, empty if there is none.
 stored() {
@@ -95,23 +98,28 @@ expect_gains() {
 prefix=${WINEPREFIX:-$HOME/.wine}
 registered=$(stored "$server" /ve)
 if exists "$settings"; then
-    earlier=$(stored "$settings" /v "$made_mark")
+    # Registry names are compared without regard to case, and the key is named as this script spells it.
+    mark=$(stored "$settings" /v "$made_mark") earlier=''
+    for key in "$settings" "${parents[@]}"; do
+        [[ ${mark,,} != "${key,,}" ]] || earlier=$key
+    done
     [[ -n $earlier ]] || fail "the Wine prefix $prefix holds settings in $settings, which the demo would replace and" \
         "then delete. Run it in a prefix without them, or remove them first if nothing needs them:" \
-        "wine reg delete '$settings' /f"
-    removal="wine reg delete '$earlier' /f"
+        "wine reg delete $(quoted "$settings") /f"
+    removal="wine reg delete $(quoted "$earlier") /f"
     earlier_dll=$(stored "$settings" /v "$registered_mark")
     if [[ -n $earlier_dll && -n $registered && $(real "$registered") == "$(real "$earlier_dll")" ]]; then
-        removal+=" && wine regsvr32 /u /s '$earlier_dll'"
+        removal+=" && wine regsvr32 /u /s $(quoted "$earlier_dll")"
     fi
-    fail "the Wine prefix $prefix holds settings in $settings that a demo which was killed left there, and maybe" \
-        "settings imported over them since: the demo deletes only what it has made itself. If nothing in $earlier" \
-        "needs keeping, remove what that demo made, then run the demo again: $removal"
+    fail "the Wine prefix $prefix holds settings in $settings that a demo which was killed left there, or that" \
+        "another demo which is running there now uses, and maybe settings imported over them since: the demo deletes" \
+        "only what it has made itself. If no other demo is running and nothing in $earlier needs keeping, remove" \
+        "what that demo made, then run the demo again: $removal"
 fi
 ours=$(wine winepath -w "$dll" | tr -d '\r')
 if [[ -n $registered && $(real "$registered") != "$(realpath -m -- "$dll")" ]]; then
     fail "the Wine prefix $prefix has another copy of the DLL registered, $registered, which the demo would replace." \
-        "Run it in a prefix without one, or register this copy there first: wine regsvr32 /s '$ours'"
+        "Run it in a prefix without one, or register this copy there first: wine regsvr32 /s $(quoted "$ours")"
 fi
 
 made=$settings

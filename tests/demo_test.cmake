@@ -130,7 +130,23 @@ wine(${program_limit} wineboot)
 wine(${program_limit} rundll32 user32.dll,GetDesktopWindow)
 expect_nothing_left("In a fresh prefix")
 
-expect_refusal("somebody else's" "holds settings in .*Run it in a prefix without them")
+# Somebody else's settings: without a mark, or with one that names a key which no demo makes.
+set(others "holds settings in .*Run it in a prefix without them, or remove them first if nothing needs them: ([^\n]*)")
+expect_refusal("somebody else's" "${others}")
+foreach(mark IN ITEMS "HKLM\\Software" "${corvane}' /f; echo INJECTED; echo '")
+    execute_process(COMMAND ${EMULATOR} reg add "${settings}" /v MadeByTheDemo /d "${mark}" /f OUTPUT_QUIET
+                    ERROR_QUIET RESULT_VARIABLE failed TIMEOUT ${program_limit})
+    if(failed)
+        fail("Cannot mark ${settings}")
+    endif()
+    expect_refusal("somebody else's, marked ${mark}," "${others}")
+    # The command that it gives runs nothing but Wine.
+    execute_process(COMMAND sh -c "wine() { :; }; ${matched}" OUTPUT_VARIABLE ran ERROR_VARIABLE ran
+                    TIMEOUT ${program_limit})
+    if(ran MATCHES "INJECTED")
+        fail("With the mark ${mark}, the demo gives a command that runs more than Wine: ${matched}")
+    endif()
+endforeach()
 execute_process(COMMAND ${EMULATOR} reg delete "${corvane}" /f OUTPUT_QUIET ERROR_QUIET TIMEOUT ${program_limit})
 
 # A demo killed once it has registered the DLL and imported the settings, and then settings imported over what it left.
