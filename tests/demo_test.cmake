@@ -10,10 +10,11 @@ set(own "${BUILD}/demo-test")
 # The registry of the prefix as it was made, which each run starts from.
 set(fresh "${own}/fresh")
 set(registry_files system.reg user.reg userdef.reg)
-# Seconds, well above what one Wine program or one demo takes on a machine under heavy load.
+# Seconds, well above what one Wine program, one demo or the making of a prefix takes on a machine under heavy load,
+# and well inside the test's TIMEOUT.
 set(program_limit 30)
 set(demo_limit 60)
-set(making_limit 120)
+set(making_limit 60)
 
 set(ENV{WINEPREFIX} "${own}/wine")
 set(ENV{WINEARCH} win64)
