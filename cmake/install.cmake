@@ -7,7 +7,10 @@ install(FILES
     interface/setting_identifiers.idl
     DESTINATION include)
 install(FILES "${PROJECT_BINARY_DIR}/interface/${PROJECT_NAME}.tlb" DESTINATION lib)
-install(FILES examples/default-settings.reg DESTINATION share)
+# Data go in a folder of the package's name, as the CMake package and its toolchain do below, so that the install
+# replaces no other project's files in a prefix that they share.
+set(data_folder share/${PROJECT_NAME})
+install(FILES examples/default-settings.reg DESTINATION ${data_folder})
 
 # What an audio component needs to own streams, as examples/stream_owner.cpp does: the code of foundation/ and
 # persistence/ in one archive, with TinyXML's, so that the order of archives on a command line does not matter.
@@ -49,10 +52,10 @@ include(CMakePackageConfigHelpers)
 write_basic_package_version_file(${PROJECT_NAME}ConfigVersion.cmake COMPATIBILITY SameMajorVersion ARCH_INDEPENDENT)
 install(FILES "${PROJECT_BINARY_DIR}/${PROJECT_NAME}ConfigVersion.cmake" DESTINATION ${package_folder})
 # The toolchain that builds for the archive, which the package names to a consumer that builds for something else.
-install(FILES cmake/mingw-w64.cmake DESTINATION share)
+install(FILES cmake/mingw-w64.cmake DESTINATION ${package_folder})
 
 # TinyXML is linked into the DLL and the archive. Its notice is the comment at the head of its header.
 file(READ "${TINYXML_SOURCE_DIR}/tinyxml.h" tinyxml_header LIMIT 4096)
 string(REGEX MATCH "^/\\*([^*]*)\\*/" comment "${tinyxml_header}")
 file(GENERATE OUTPUT TinyXML-licence.txt CONTENT "CorvaneFXBSettingsControl contains TinyXML.\n${CMAKE_MATCH_1}")
-install(FILES "${PROJECT_BINARY_DIR}/TinyXML-licence.txt" DESTINATION share)
+install(FILES "${PROJECT_BINARY_DIR}/TinyXML-licence.txt" DESTINATION ${data_folder})

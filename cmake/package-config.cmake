@@ -5,11 +5,10 @@ if(NOT (CMAKE_SYSTEM_NAME STREQUAL "Windows" AND MINGW AND CMAKE_CXX_COMPILER_ID
         AND CMAKE_SIZEOF_VOID_P EQUAL 8))
     if(CMAKE_CXX_COMPILER_ID)
         math(EXPR _corvane_bits "${CMAKE_SIZEOF_VOID_P} * 8")
-        get_filename_component(_corvane_toolchain "${CMAKE_CURRENT_LIST_DIR}/../../../share/mingw-w64.cmake" ABSOLUTE)
         string(CONCAT _corvane_found
                "compiles C++ with ${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION} for ${_corvane_bits}-bit "
                "${CMAKE_SYSTEM_NAME}. Configure it anew, in an empty build folder, with --toolchain "
-               "${_corvane_toolchain}, or with -DCMAKE_SYSTEM_NAME=Windows "
+               "${CMAKE_CURRENT_LIST_DIR}/mingw-w64.cmake, or with -DCMAKE_SYSTEM_NAME=Windows "
                "-DCMAKE_CXX_COMPILER=x86_64-w64-mingw32-g++-posix.")
     else()
         set(_corvane_found "compiles no C++: add CXX to the languages of its project().")
@@ -18,7 +17,6 @@ if(NOT (CMAKE_SYSTEM_NAME STREQUAL "Windows" AND MINGW AND CMAKE_CXX_COMPILER_ID
         "It needs C++ compiled for 64-bit Windows by MinGW-w64's GCC, and this project ${_corvane_found}")
     set(CorvaneFXBSettingsControl_FOUND FALSE)
     unset(_corvane_bits)
-    unset(_corvane_toolchain)
     unset(_corvane_found)
     return()
 endif()

@@ -57,19 +57,32 @@ execute_process(COMMAND "${SOURCE}/examples/demo.sh" "${BUILD}" "${work}" COMMAN
 execute_process(COMMAND "${CMAKE_COMMAND}" -B host-build -G Ninja -DCMAKE_PREFIX_PATH=CorvaneFXB
                 WORKING_DIRECTORY "${work}" RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE said)
 string(REGEX REPLACE "[ \n]+" " " said "${said}")
-if(NOT failed OR NOT said MATCHES "It needs C\\+\\+ compiled for 64-bit Windows by MinGW-w64's GCC, and this project ")
+if(NOT failed OR NOT said MATCHES "It needs C\\+\\+ compiled for 64-bit Windows by MinGW-w64's GCC, and this project "
+   OR NOT said MATCHES "--toolchain ([^ ,]+),")
     message(FATAL_ERROR "The host's compiler was not refused as it should be:\n${said}")
+elseif(NOT EXISTS "${CMAKE_MATCH_1}")
+    message(FATAL_ERROR "The refusal names a toolchain that is not there:\n${said}")
 endif()
 
-# Wine forgets a key that has no value and only volatile subkeys at a restart of its server.
-file(READ "${prefix}/share/default-settings.reg" settings)
+# The default settings, where the README imports them from. Wine forgets a key that has no value and only volatile
+# subkeys at a restart of its server.
+if(NOT readme MATCHES "\n    reg import ([^\n]+)\n")
+    message(FATAL_ERROR "The README imports no default settings")
+endif()
+string(REPLACE "\\" "/" imported "${CMAKE_MATCH_1}")
+file(READ "${prefix}/${imported}" settings)
 foreach(kept IN ITEMS Streams NotificationClients)
     if(NOT settings MATCHES "\\\\${kept}]\r?\n\"KeepsThisKeyThroughARestart\"=\"")
         message(FATAL_ERROR "The default settings give ${kept} no value that keeps it")
     endif()
 endforeach()
 
-file(READ "${prefix}/share/TinyXML-licence.txt" notice)
+# In a prefix that other projects share, the install's data replace none of theirs.
+file(GLOB shared LIST_DIRECTORIES true RELATIVE "${prefix}/share" "${prefix}/share/*")
+if(NOT shared STREQUAL "CorvaneFXBSettingsControl")
+    message(FATAL_ERROR "The install lays out more than a folder of its own in share/: ${shared}")
+endif()
+file(READ "${prefix}/share/CorvaneFXBSettingsControl/TinyXML-licence.txt" notice)
 if(NOT notice MATCHES "This notice may not be removed")
     message(FATAL_ERROR "TinyXML's notice is incomplete:\n${notice}")
 endif()
