@@ -37,8 +37,9 @@ public:
     // change. A failure, running out of memory included, leaves no stream key, but keeps a new application entry.
     // The keys are those of the object's own product: the product ID given here only goes to the engine, where nothing
     // uses it, so give the constructor's or call the form without. analogDeviceId is the kind of device that the
-    // stream plays to or records from: kSetD_Render, kSetD_RenderCommunication or kSetD_Capture, stored as
-    // kSet_StreamAnalogDeviceId. The file name of exeFullPath, with its extension, names the stream's application.
+    // stream plays to or records from: kSetD_Render, kSetD_RenderCommunication or kSetD_Capture, though any number is
+    // stored as given, as kSet_StreamAnalogDeviceId. The file name of exeFullPath, with its extension, names the
+    // stream's application.
     EErrorCode Create(const std::wstring& productId, std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId,
                       const std::wstring& exeFullPath);
     EErrorCode Create(std::uint32_t firstStreamNumber, std::uint32_t analogDeviceId, const std::wstring& exeFullPath);
