@@ -67,9 +67,9 @@ EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uin
     RETURN_IF_ERROR(PrepareNewStream(exeFullPath, entryWasThere));
 
     // The loads go without the store writes' mutex, which the stream then holds to load again what the changes made
-    // meanwhile stored, and to announce itself: so a change in any process comes before the loads, or is loaded again,
-    // or finds the stream announced and reaches it. Where the changes cannot be counted, the stream holds the mutex
-    // from its first load instead, and no change comes between.
+    // meanwhile stored, before its threads watch it, and to announce itself: so a change in any process comes before
+    // the loads, or is loaded again, or finds the stream announced and reaches it. Where the changes cannot be
+    // counted, the stream holds the mutex from its first load instead, and no change comes between.
     CStoreWriteMutex writes(GetProductId());
     const std::optional<std::int64_t> changesBefore = writes.GetChanges().Begin();
     std::optional<CProductMutex::CHold> hold;
@@ -78,12 +78,12 @@ EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uin
         hold.emplace(writes);
     }
     RETURN_IF_ERROR(LoadNewStream(analogDeviceId, entryWasThere));
-    RETURN_IF_ERROR(m_Store.GetEngine()->StartThreads());
     if (changesBefore)
     {
         hold.emplace(writes);
         RETURN_IF_ERROR(LoadAgain(writes.GetChanges().ChangedSince(*changesBefore)));
     }
+    RETURN_IF_ERROR(m_Store.GetEngine()->StartThreads());
     m_Dispatcher.StreamAdded(m_ApplicationId, m_StreamNumber);
 
     deleteKey.Dismiss();

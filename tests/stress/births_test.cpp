@@ -326,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(, BirthsMeetingAChange, testing::ValuesIn(AllChanges())
 
 // Each birth meets one change of another process, made once it has loaded all its stores and before it announces
 // itself. The mutex must be free at each of its writes until then, and the stream must end with what its stores hold,
-// recording just what a birth that met no change records.
+// its Create and Destroy recording just what those of a birth that met no change record.
 TEST_P(BirthsMeetingAChange, LoadAgainWhatItStoredWithoutHoldingTheMutexForTheirLoads)
 {
     constexpr DWORD kMeetings = 3;
@@ -347,7 +347,8 @@ TEST_P(BirthsMeetingAChange, LoadAgainWhatItStoredWithoutHoldingTheMutexForTheir
 
     for (DWORD meeting = 0; meeting < kMeetings; ++meeting)
     {
-        CLogCapture log(kLog_Error);
+        // Those of its engine's threads come whenever they come.
+        CLogCapture log(kLog_Error, GetCurrentThreadId());
         CStreamSettings alone(tree.ProductId());
         ASSERT_EQ(alone.Create(meeting * 100 + 1, kSetD_Render, kApplication), kErr_None);
         alone.Destroy();

@@ -4,18 +4,19 @@
 #include "tests/support/journal.h"
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace Testing
 {
 
-// The messages that the log passes while this lives, error records included. One at a time, and only in a test program
-// that links the foundation.
+// The messages that the log passes while this lives, error records included: those of every thread, or of the one
+// given. One at a time, and only in a test program that links the foundation.
 class CLogCapture final : public CJournal<std::wstring>, private Common::Log::ALogSink
 {
 public:
-    explicit CLogCapture(ELogLevel level = kLog_Debug)
+    explicit CLogCapture(ELogLevel level = kLog_Debug, std::optional<DWORD> thread = std::nullopt) : m_Thread(thread)
     {
         Common::Log::CLogger::Instance().SetMaximumLevel(level);
         Common::Log::CLogger::Instance().SetSink(this);
@@ -54,8 +55,20 @@ public:
     }
 
 private:
-    void Receive(const wchar_t* message, const char*) override { Add(message); }
-    void Receive(const char* message, const char*) override { Add({message, message + std::strlen(message)}); }
+    void Receive(const wchar_t* message, const char*) override
+    {
+        if (!m_Thread || *m_Thread == GetCurrentThreadId())
+        {
+            Add(message);
+        }
+    }
+    void Receive(const char* message, const char* tag) override
+    {
+        const std::wstring wide(message, message + std::strlen(message));
+        Receive(wide.c_str(), tag);
+    }
+
+    const std::optional<DWORD> m_Thread;
 };
 
 } // namespace Testing
