@@ -16,9 +16,22 @@ constexpr DWORD kAccess = FILE_MAP_READ | FILE_MAP_WRITE;
 // kAccess for the system and for everybody whom the keys' descriptor admits.
 constexpr wchar_t kDescriptor[] = L"D:(A;;0x6;;;IU)(A;;0x6;;;LS)(A;;0x6;;;BA)(A;;0x6;;;SY)(A;;0x6;;;S-1-15-2-1)";
 
+// Other processes change the numbers at the same time, which only atomics that take no lock survive.
+static_assert(std::atomic_ref<std::int64_t>::is_always_lock_free);
+
 std::int64_t Load(std::int64_t& shared)
 {
     return std::atomic_ref(shared).load();
+}
+
+// A change that went without the mutex may come to its slot after a later one.
+void RaiseTo(std::int64_t& shared, std::int64_t count)
+{
+    std::atomic_ref slot(shared);
+    std::int64_t seen = slot.load();
+    while (seen < count && !slot.compare_exchange_weak(seen, count))
+    {
+    }
 }
 
 } // namespace
@@ -40,7 +53,7 @@ void CStoreChanges::Count(EAudioGraphSetting changed)
         return;
     }
     const std::int64_t count = std::atomic_ref(shared->count).fetch_add(1) + 1;
-    std::atomic_ref(changed < kSet_NumSettings ? shared->last[changed] : shared->lastOfAny).store(count);
+    RaiseTo(changed < kSet_NumSettings ? shared->last[changed] : shared->lastOfAny, count);
 }
 
 std::optional<std::int64_t> CStoreChanges::Begin()
@@ -103,9 +116,11 @@ CStoreChanges::Shared* CStoreChanges::Open(bool make)
     {
         return nullptr;
     }
-    // One that somebody else made smaller does not map.
+    // One that somebody else made smaller does not map, and one whose pages are only reserved would fault.
     CMappedView view(MapViewOfFile(section.Get(), kAccess, 0, 0, sizeof(Shared)));
-    if (!view)
+    MEMORY_BASIC_INFORMATION pages = {};
+    if (!view || VirtualQuery(view.Get(), &pages, sizeof(pages)) != sizeof(pages) || pages.State != MEM_COMMIT ||
+        pages.Protect != PAGE_READWRITE || pages.RegionSize < sizeof(Shared))
     {
         return nullptr;
     }

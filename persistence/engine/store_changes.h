@@ -30,8 +30,8 @@ public:
     // or with kSet_NumSettings as one that may have changed any.
     void Count(EAudioGraphSetting changed);
 
-    // For a new stream, before its first load: the count so far, or nothing where the section can be neither opened
-    // nor made, as by an owner that may not make objects in the global namespace.
+    // For a new stream, before its first load and before it loads again: the count so far, or nothing where the
+    // section can be neither opened nor made, as by an owner that may not make objects in the global namespace.
     std::optional<std::int64_t> Begin();
 
     // Under the store writes' mutex, after a Begin that answered that count: the settings changed since, or all of

@@ -21,6 +21,13 @@ constexpr wchar_t kDeviceIdValue[] = L"DeviceId";
 constexpr DWORD kLongestPauseMs = 100;
 constexpr DWORD kVisibleAfterMs = 3000;
 
+bool HasSettingOf(EAudioGraphSettingSource source, const SettingSet& settings)
+{
+    return std::ranges::any_of(SettingTraitsTable, [&](const SettingTraits& traits) {
+        return traits.source == source && settings[traits.id];
+    });
+}
+
 // With its extension, without drive or folder.
 std::wstring GetFileName(std::wstring_view path)
 {
@@ -80,8 +87,7 @@ EErrorCode CStreamSettings::CreateStream(const std::wstring& productId, std::uin
     RETURN_IF_ERROR(LoadNewStream(analogDeviceId, entryWasThere));
     if (changesBefore)
     {
-        hold.emplace(writes);
-        RETURN_IF_ERROR(LoadAgain(writes.GetChanges().ChangedSince(*changesBefore)));
+        RETURN_IF_ERROR(CatchUp(writes, *changesBefore, hold));
     }
     RETURN_IF_ERROR(m_Store.GetEngine()->StartThreads());
     m_Dispatcher.StreamAdded(m_ApplicationId, m_StreamNumber);
@@ -355,14 +361,36 @@ void CStreamSettings::DeleteStreamKey()
     }
 }
 
+// A change of a few settings is loaded again under the mutex, as that takes a few calls. After one that may have
+// changed any, the stream loads everything again without the mutex and looks again, so that choices and births do not
+// queue behind each other's loads; only when such changes keep coming does it load under the mutex at last.
+EErrorCode CStreamSettings::CatchUp(CStoreWriteMutex& writes, std::int64_t loadedAfter,
+                                    std::optional<CProductMutex::CHold>& hold)
+{
+    constexpr int kLooks = 3;
+    for (int look = 1;; ++look)
+    {
+        hold.emplace(writes);
+        const std::int64_t now = writes.GetChanges().Begin().value_or(loadedAfter);
+        const SettingSet changed = writes.GetChanges().ChangedSince(loadedAfter);
+        if (!changed.all() || look == kLooks)
+        {
+            return LoadAgain(changed);
+        }
+        hold.reset();
+        RETURN_IF_ERROR(LoadAgain(changed));
+        loadedAfter = now;
+    }
+}
+
 EErrorCode CStreamSettings::LoadAgain(const SettingSet& settings)
 {
-    if (settings.none())
+    RETURN_IF_ERROR(LoadLayer(kGlobalControlKey, kSetS_Global, &settings));
+    RETURN_IF_ERROR(LoadLayer(GetApplicationPath(), kSetS_Application, &settings));
+    if (!HasSettingOf(kSetS_Profile, settings))
     {
         return kErr_None;
     }
-    RETURN_IF_ERROR(LoadLayer(kGlobalControlKey, kSetS_Global, &settings));
-    RETURN_IF_ERROR(LoadLayer(GetApplicationPath(), kSetS_Application, &settings));
     GUID profileId = {};
     RETURN_IF_ERROR(GetProfileGUID(profileId));
     return LoadLayer(CProfileSettings::GetPath(profileId), kSetS_Profile, &settings);
@@ -377,15 +405,13 @@ EErrorCode CStreamSettings::LoadLayer(const std::wstring& scopePath, EAudioGraph
                                       const SettingSet* again)
 {
     const SettingSet settings = again ? *again : SettingSet().set();
-    if (std::ranges::none_of(SettingTraitsTable, [&](const SettingTraits& traits) {
-            return traits.source == source && settings[traits.id];
-        }))
+    if (!HasSettingOf(source, settings))
     {
         return kErr_None;
     }
     CRegistryKey store;
     RETURN_IF_ERROR(OpenSettingsSubKey(GetProductId(), scopePath + L'\\' + kStoreKey, store));
-    // The first load recorded what is wrong with the values, and the second finds the same.
+    // A load again records nothing: the first recorded what it found wrong with the values.
     std::optional<Common::Error::CSilence> silence;
     if (again)
     {

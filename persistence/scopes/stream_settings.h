@@ -1,5 +1,6 @@
 #pragma once
 
+#include "persistence/engine/store_write_mutex.h"
 #include "persistence/notification/notification_dispatcher.h"
 #include "persistence/scopes/scope_settings.h"
 
@@ -34,7 +35,9 @@ public:
     // Takes the first free number from the one given, fills the key from the global, application and profile stores,
     // watches it, and only then announces it. It loads without the store writes' mutex of the product, and then holds
     // it to load again what changes in any process stored meanwhile, and to announce itself; so it may wait for a
-    // change. A failure, running out of memory included, leaves no stream key, but keeps a new application entry.
+    // change. An owner that can neither make nor open the section where the changes are counted holds the mutex from
+    // the first load instead. A failure, running out of memory included, leaves no stream key, but keeps a new
+    // application entry.
     // The keys are those of the object's own product: the product ID given here only goes to the engine, where nothing
     // uses it, so give the constructor's or call the form without. analogDeviceId is the kind of device that the
     // stream plays to or records from: kSetD_Render, kSetD_RenderCommunication or kSetD_Capture, though any number is
@@ -111,7 +114,9 @@ private:
     EErrorCode PrepareNewStream(const std::wstring& exeFullPath, bool& entryWasThere);
     EErrorCode LoadNewStream(std::uint32_t analogDeviceId, bool entryWasThere);
     void DeleteStreamKey(); // The key that the store holds, however it was reached. One with subkeys stays.
-    // Loads those settings again from the stores that govern the stream now, recording only a store that does not open.
+    // From the loads to the announcement: takes the mutex, and loads again what the changes counted since stored.
+    EErrorCode CatchUp(CStoreWriteMutex& writes, std::int64_t loadedAfter, std::optional<CProductMutex::CHold>& hold);
+    // Loads those settings again from the stores that govern the stream now. Of the values, it records nothing.
     EErrorCode LoadAgain(const SettingSet& settings);
     std::wstring GetApplicationPath() const;
     // Copies the settings of the source from the scope's store: all of them, or again only those given.

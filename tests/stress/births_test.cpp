@@ -386,8 +386,12 @@ TEST_P(BirthsMeetingAChange, LoadAgainWhatItStoredWithoutHoldingTheMutexForTheir
         EXPECT_EQ(written.GetFloat(kVolumeName), tree.Application(kApplication).Open(L"Store").GetFloat(kVolumeName));
         stream.Destroy();
         const std::vector<std::wstring> recorded = log.TakeRecords();
-        EXPECT_TRUE(recorded == recordedAlone) << "the birth recorded " << recorded.size() << " records, and one "
-                                               << "that met no change " << recordedAlone.size();
+        const auto [mine, theirs] = std::ranges::mismatch(recorded, recordedAlone);
+        EXPECT_TRUE(mine == recorded.end() && theirs == recordedAlone.end())
+            << "the birth recorded " << recorded.size() << " records, and one that met no change "
+            << recordedAlone.size() << "; the first that differs is number " << mine - recorded.begin() << ", "
+            << (mine != recorded.end() ? *mine : L"none") << " against "
+            << (theirs != recordedAlone.end() ? *theirs : L"none");
     }
     EXPECT_EQ(changer.Wait(), 0u);
 }
