@@ -239,18 +239,21 @@ TEST_P(Births, DuringChangesInAnotherProcessEndWithTheValuesOfTheirStore)
     EXPECT_EQ(changer.Wait(), 0u);
 }
 
-// Makes change n each time that the test cues it, until it has made as many as the test said.
+// Makes change n each time that the test cues it, until it has made as many as the test said. Its control, which the
+// streams tell of their coming and going, stays until the test is finished with them.
 PROCESS_ROLE(ChangerOnCue)
 {
     const CChanging changing(arguments);
     const CTurn cue(changing.root, L"Cue");
     const CTurn changed(changing.root, L"Changed");
+    const CTurn finished(changing.root, L"Finished");
     for (DWORD n = 0, changes = std::stoul(arguments[2]); n < changes; ++n)
     {
         ASSERT_TRUE(cue.Wait());
         EXPECT_EQ(changing.step(n), S_OK);
         changed.Set();
     }
+    EXPECT_TRUE(finished.Wait());
 }
 
 // Whether another thread could take the store writes' mutex at the moments that it is asked to look.
@@ -343,6 +346,7 @@ TEST_P(BirthsMeetingAChange, LoadAgainWhatItStoredWithoutHoldingTheMutexForTheir
 
     const CTurn cue(tree, L"Cue");
     const CTurn changed(tree, L"Changed");
+    const CTurn finished(tree, L"Finished");
     const CChildProcess changer(ChangerOnCue, {tree.ProductId(), NameOf(change), std::to_wstring(kMeetings)});
 
     for (DWORD meeting = 0; meeting < kMeetings; ++meeting)
@@ -393,6 +397,7 @@ TEST_P(BirthsMeetingAChange, LoadAgainWhatItStoredWithoutHoldingTheMutexForTheir
             << (mine != recorded.end() ? *mine : L"none") << " against "
             << (theirs != recordedAlone.end() ? *theirs : L"none");
     }
+    finished.Set();
     EXPECT_EQ(changer.Wait(), 0u);
 }
 
